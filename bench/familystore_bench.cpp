@@ -182,7 +182,7 @@ void modelAtYears(int years)
 
     // One rename here; the sync publishes it. The floor writes that row alone.
     const QUuid id = model.planner().things(Place::onDay(today)).value(0).id;
-    const QString syncID = model.planner().thing(id) ? model.planner().thing(id)->syncID.value_or(QString()) : QString();
+    const QString syncID = model.planner().thing(id) ? model.planner().thing(id)->syncID.value_or(SyncID()).toString() : QString();
     QList<double> sync;
     QList<double> writeRow;
     for (int i = 0; i < rounds; ++i) {

@@ -70,7 +70,7 @@ std::optional<Thing> Planner::thing(const QUuid& id) const
     return things(at->place).at(at->index);
 }
 
-std::optional<Thing> Planner::thingWithSyncID(const QString& syncID) const
+std::optional<Thing> Planner::thingWithSyncID(const SyncID& syncID) const
 {
     std::optional<Thing> found;
     forEachThing([&](const Place&, int, const Thing& t) {

@@ -48,7 +48,7 @@ struct Planner {
     std::optional<Location> locate(const QUuid& id) const;
     std::optional<Thing> thing(const QUuid& id) const;
     // The first thing whose sync id is exactly `syncID`: days, lists, months.
-    std::optional<Thing> thingWithSyncID(const QString& syncID) const;
+    std::optional<Thing> thingWithSyncID(const SyncID& syncID) const;
     // Things of the day that are not done.
     int openCount(Day day) const;
     // Things whose title, note or a step title holds the query (trimmed of blanks),

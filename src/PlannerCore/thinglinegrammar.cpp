@@ -211,8 +211,13 @@ Field applyThingTag(Thing& thing, QStringView tag)
         }
         return Field::None;
     case u's':
-        if (auto syncID = Markdown::tagValue(tag, u"sync")) {
-            thing.syncID = std::move(syncID);
+        // The plain form is read straight from the line: a UUID's text makes no string.
+        if (tag.startsWith(u"sync:")) {
+            thing.syncID = SyncID(tag.sliced(5));
+            return Field::Sync;
+        }
+        if (const auto syncID = Markdown::tagValue(tag, u"sync")) {
+            thing.syncID = SyncID(*syncID);
             return Field::Sync;
         }
         return Field::None;
@@ -637,7 +642,7 @@ QStringList Markdown::encode(const Thing& thing)
     if (thing.noteID)
         valueTag(QLatin1StringView("note"), *thing.noteID);
     if (thing.syncID)
-        valueTag(QLatin1StringView("sync"), *thing.syncID);
+        valueTag(QLatin1StringView("sync"), thing.syncID->toString());
 
     QStringList lines;
     lines.reserve(1 + thing.steps.size() + (thing.note.isEmpty() ? 0 : 2));

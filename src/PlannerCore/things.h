@@ -3,6 +3,7 @@
 // reminder time, repeat rules and undated lists. Plain values compared field by field.
 
 #include "calendar.h"
+#include "syncid.h"
 
 #include <QList>
 #include <QString>
@@ -101,7 +102,7 @@ struct Thing {
     std::optional<QString> link;
     std::optional<TimeOfDay> remind;
     std::optional<QString> noteID;
-    std::optional<QString> syncID;
+    std::optional<SyncID> syncID;
 
     // The highest move count: every reader clamps to it and a move stops there, so a
     // count from a file or another app can never overflow.

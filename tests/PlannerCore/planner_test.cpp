@@ -41,8 +41,8 @@ TEST(PlannerQueries, FindsThingsByIdAndSyncId)
     Planner plan = sixLists();
     plan.days[day("2024-01-10")] = made({"a", "b"});
     plan.months[MonthKey{2024, 5}] = made({"m"});
-    plan.lists[2].things[0].syncID = "ABC";
-    plan.months[MonthKey{2024, 5}][0].syncID = "";
+    plan.lists[2].things[0].syncID = QStringLiteral("ABC");
+    plan.months[MonthKey{2024, 5}][0].syncID = SyncID();
 
     const QUuid b = idOf(plan, "b");
     EXPECT_EQ(plan.locate(b), (Location{Place::onDay(day("2024-01-10")), 1}));
@@ -52,11 +52,11 @@ TEST(PlannerQueries, FindsThingsByIdAndSyncId)
     EXPECT_EQ(plan.thing(b)->title, "b");
     EXPECT_EQ(plan.thing(QUuid::createUuid()), std::nullopt);
 
-    EXPECT_EQ(plan.thingWithSyncID("ABC")->title, "t2");
-    EXPECT_EQ(plan.thingWithSyncID("abc"), std::nullopt);  // exact text
-    EXPECT_EQ(plan.thingWithSyncID("")->title, "m");       // set but empty is still set
+    EXPECT_EQ(plan.thingWithSyncID(QStringLiteral("ABC"))->title, "t2");
+    EXPECT_EQ(plan.thingWithSyncID(QStringLiteral("abc")), std::nullopt);  // exact text
+    EXPECT_EQ(plan.thingWithSyncID(SyncID())->title, "m");       // set but empty is still set
     plan.months[MonthKey{2024, 5}][0].syncID.reset();
-    EXPECT_EQ(plan.thingWithSyncID(""), std::nullopt);     // no sync id never matches
+    EXPECT_EQ(plan.thingWithSyncID(SyncID()), std::nullopt);     // no sync id never matches
 }
 
 TEST(PlannerQueries, OpenCountAndRepeatKind)

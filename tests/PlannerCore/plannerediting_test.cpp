@@ -61,7 +61,7 @@ TEST(PlannerEditing, AddInsertsAtAnIndexOrAppends)
         Planner plan = fixture();
         Thing n = Thing::make("N");
         n.zs = 3;
-        n.syncID = "S";
+        n.syncID = QStringLiteral("S");
         EXPECT_EQ(plan.add(n, Place::onDay(mon), c.at), n.id);
         EXPECT_EQ(titles(plan.days[mon]).join(' '), c.monday) << c.at.value_or(-99);
         EXPECT_EQ(plan.thing(n.id), n);  // inserted unchanged

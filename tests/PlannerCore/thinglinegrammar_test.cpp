@@ -64,7 +64,7 @@ TEST(ThingLineGrammar, ReadsThingLinesTolerantly)
         {{"* star", "-glued", "1. numbered", "> quoted", "# heading", "[ ] no dash"}, {}},
         // A checkbox with nothing after it holds no thing, and no step under a thing.
         {{"- [ ]", "- [x]", "\t- [X]  ", "- [ ] a", "    - [ ]", "    - [x]"}, {plain("a")}},
-        {{"- [ ] title {red} {z5} {sync:ABC}"}, {with(plain("title"), [](Thing& t) { t.mark = Mark::Red; t.zs = 5; t.syncID = "ABC"; })}},
+        {{"- [ ] title {red} {z5} {sync:ABC}"}, {with(plain("title"), [](Thing& t) { t.mark = Mark::Red; t.zs = 5; t.syncID = QStringLiteral("ABC"); })}},
         {{"- [ ] glued{red}"}, {plain("glued{red}")}},
         {{"- [ ] {red}", "- [ ]  {sync:ABC} "}, {}},
         {{"  \t- [ ] surrounded by blanks \t "}, {plain("surrounded by blanks")}},
@@ -166,6 +166,22 @@ TEST(ThingLineGrammar, WritesTagsInTheirOrderAndOnlyWhenSet)
         const Thing t = with(plain("t"), [&](Thing& t) { t.zs = c.zs; });
         EXPECT_EQ(Markdown::encode(t), QStringList{QStringLiteral("- [ ] t") + c.tag}) << c.zs;
         EXPECT_EQ(roundTrip(t), QList<Thing>{t});
+    }
+}
+
+// A sync id is written back as it was read, in whatever case its letters had: the
+// store's row and the sibling apps know it by that text.
+TEST(ThingLineGrammar, SyncIDsAreWrittenBackAsRead)
+{
+    for (const char* line : {"- [ ] a {sync:3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0c}",
+                             "- [ ] a {sync:3F2A9C4E-1B7D-4E0A-9C3F-5D6E7F8A9B0C}",
+                             "- [ ] a {sync:3f2a9c4e-1B7D-4e0a-9c3f-5d6e7f8a9b0c}",
+                             "- [ ] a {sync%:%7B3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0c%7D}",
+                             "- [ ] a {sync:}", "- [ ] a {sync%:a%7Db}"}) {
+        const QList<Thing> things = read({line});
+        ASSERT_EQ(things.size(), 1) << line;
+        ASSERT_TRUE(things[0].syncID) << line;
+        EXPECT_EQ(Markdown::encode(things[0]), QStringList{line});
     }
 }
 

@@ -100,3 +100,37 @@ TEST(ThingsTest, PlacesAreEqualByKindAndPayload)
     EXPECT_EQ(Place::inList(0).day(), std::nullopt);
     EXPECT_EQ(Place::inMonth(MonthKey{2024, 1}).day(), std::nullopt);
 }
+
+// A sync id is its text: each reads back exactly as given, and two are equal (and hash
+// alike) exactly when their texts are, whether the id was kept as a UUID or as text.
+TEST(SyncIDTest, ReadsBackAsGivenAndComparesAsText)
+{
+    const QStringList texts{
+        "3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0c",    // small letters
+        "3F2A9C4E-1B7D-4E0A-9C3F-5D6E7F8A9B0C",    // the same UUID in capitals
+        "3f2a9c4e-1B7D-4e0a-9c3f-5d6e7f8a9b0c",    // mixed: kept as text
+        "{3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0c}",  // braced
+        "12345678-1234-1234-1234-123456789012",    // no letters at all
+        "3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0",     // one digit short
+        "3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0g",    // not hex
+        "3f2a9c4e 1b7d 4e0a 9c3f 5d6e7f8a9b0c",    // no hyphens
+        "ABC",
+        "",
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const SyncID id(text);
+        EXPECT_EQ(id.toString(), text);
+        EXPECT_EQ(id.size(), text.size());
+        EXPECT_EQ(SyncID(QStringView(text)), id);
+        for (const QString& other : texts) {
+            SCOPED_TRACE(other.toStdString());
+            EXPECT_EQ(SyncID(other) == id, other == text);
+            if (other == text) {
+                EXPECT_EQ(qHash(SyncID(other), 7), qHash(id, 7));
+            }
+        }
+    }
+    EXPECT_EQ(SyncID(), SyncID(QString()));
+    EXPECT_EQ(SyncID(), SyncID(QStringLiteral("")));
+}

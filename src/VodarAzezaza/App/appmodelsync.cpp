@@ -68,7 +68,7 @@ bool changeThings(Planner& plan, const QHash<QUuid, V>& changes, const std::func
     return changeThingsAt(plan, places, changes, change);
 }
 
-bool giveSyncID(Thing& thing, const QString& id)
+bool giveSyncID(Thing& thing, const SyncID& id)
 {
     if (thing.syncID == id)
         return false;
@@ -138,15 +138,22 @@ CopyBack oneLineCopy(const QString& syncID, const SharedThing& row, FamilySync::
     return copy;
 }
 
-// The first thing of each sync id, in the plan's order: a refresh looks up every row,
-// and a scan per row would not do for a plan loaded whole. With `wanted`, only those.
+// The first thing of each of these sync ids, in the plan's order: a refresh looks up
+// every row, and a scan per row would not do for a plan loaded whole.
 using Found = OwnThing;
-QHash<QString, Found> bySyncID(const Planner& plan, const QSet<QString>* wanted = nullptr)
+QHash<QString, Found> bySyncID(const Planner& plan, const QSet<QString>& wanted)
 {
+    QSet<SyncID> wantedIDs;
+    wantedIDs.reserve(wanted.size());
+    for (const QString& id : wanted)
+        wantedIDs.insert(id);
     QHash<QString, Found> index;
     plan.forEachThing([&](const Place& place, int, const Thing& thing) {
-        if (thing.syncID && (!wanted || wanted->contains(*thing.syncID)) && !index.contains(*thing.syncID))
-            index.insert(*thing.syncID, Found{place, thing});
+        if (!thing.syncID || !wantedIDs.contains(*thing.syncID))
+            return;
+        QString id = thing.syncID->toString();
+        if (!index.contains(id))
+            index.insert(std::move(id), Found{place, thing});
     });
     return index;
 }
@@ -209,7 +216,7 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
         changedThings.append(now);
         fresh.append(positions);
     }
-    QHash<QUuid, QString> given;
+    QHash<QUuid, SyncID> given;
     QList<Place> places;
     for (qsizetype p = 0; p < changedPlaces.size(); ++p) {
         const Place& place = changedPlaces[p];
@@ -221,14 +228,14 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
                     continue;
                 --count;
             }
-            const QString id = pemby::newUuidUpper();
+            const SyncID id = pemby::newUuidUpper();
             ++m.sync_->syncIDCounts[id];
             given.insert(thing.id, id);
             if (places.isEmpty() || places.last() != place)
                 places.append(place);
         }
     }
-    const bool changed = changeThingsAt<QString>(plan, places, given, giveSyncID);
+    const bool changed = changeThingsAt<SyncID>(plan, places, given, giveSyncID);
     m.sync_->syncIDsChecked = plan;
     if (!changed)
         return false;
@@ -236,9 +243,9 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
     // read from a file can stand anywhere there; one made since stands where it is now.
     Steps::patchSnapshots(m, [&](Planner& snapshot) {
         if (afterReading)
-            changeThings<QString>(snapshot, given, giveSyncID);
+            changeThings<SyncID>(snapshot, given, giveSyncID);
         else
-            changeThingsAt<QString>(snapshot, places, given, giveSyncID);
+            changeThingsAt<SyncID>(snapshot, places, given, giveSyncID);
     });
     return true;
 }
@@ -391,7 +398,7 @@ QHash<QString, OwnThing> AppModel::Sync::ownThings(AppModel& m, const QSet<QStri
     if (!stale)
         return found;
     m.sync_->syncIndexValid = false;
-    return bySyncID(m.d_->planner, &wanted);
+    return bySyncID(m.d_->planner, wanted);
 }
 
 // Posts the change notification, whose echo is then skipped once.
@@ -566,7 +573,7 @@ void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>
             QSet<QString> ids;
             for (const CopyBack& copy : edits)
                 ids.insert(copy.syncID);
-            const QHash<QString, Found> there = bySyncID(snapshot, &ids);
+            const QHash<QString, Found> there = bySyncID(snapshot, ids);
             QHash<QUuid, CopyBack> mine;
             for (const CopyBack& copy : edits) {
                 if (const auto thing = there.constFind(copy.syncID); thing != there.cend())

@@ -54,7 +54,7 @@ struct AppModel::SyncState {
     Planner syncIDsChecked;
     // How many things of that plan carry each sync id, kept with it place by place, so
     // a file read is checked against the whole plan at the cost of that file.
-    QHash<QString, int> syncIDCounts;
+    QHash<SyncID, int> syncIDCounts;
     // The store's file as last seen; another one means publishing everything again.
     int familyGeneration = 0;
     std::unique_ptr<FamilySync> familySync;
@@ -65,7 +65,7 @@ struct AppModel::SyncState {
     // How many weeks were loaded when deletions made elsewhere were last looked for.
     qsizetype deletionsCheckedWeeks = -1;
     // Where each own sync id stood in syncIndexed.
-    QHash<QString, Place> syncIndex;
+    QHash<SyncID, Place> syncIndex;
     Planner syncIndexed;
     bool syncIndexValid = false;
 };

@@ -104,7 +104,7 @@ namespace {
 
 QString rowID(const Thing& thing)
 {
-    return thing.syncID ? *thing.syncID : thing.id.toString(QUuid::WithoutBraces).toUpper();
+    return thing.syncID ? thing.syncID->toString() : thing.id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace

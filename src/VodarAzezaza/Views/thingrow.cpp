@@ -215,7 +215,7 @@ void ThingRow::followEditing()
     AppModel* m = &model_;
     const QUuid id = thing_.id;
     // A re-read gives the thing a fresh id; its sync id still finds it.
-    const std::optional<QString> syncID = thing_.syncID;
+    const std::optional<SyncID> syncID = thing_.syncID;
     followRename(isEditingRow(), layout_, title_, thing_.title, Editing::thing(id),
                  [m, id](const QString& text) { m->finishRename(id, text); },
                  [m, id, syncID](const QString& text) {

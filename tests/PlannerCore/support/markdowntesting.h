@@ -33,7 +33,7 @@ inline QString fieldsOf(const Thing& t)
         QStringLiteral("steps=[") + steps.join(", ") + u']', QStringLiteral("note=") + shown(t.note),
         QStringLiteral("every=") + opt(t.repeatID), QStringLiteral("from=") + opt(t.link),
         QStringLiteral("at=") + (t.remind ? t.remind->toString() : QStringLiteral("-")),
-        QStringLiteral("note-id=") + opt(t.noteID), QStringLiteral("sync=") + opt(t.syncID),
+        QStringLiteral("note-id=") + opt(t.noteID), QStringLiteral("sync=") + (t.syncID ? shown(t.syncID->toString()) : QStringLiteral("-")),
     }.join(u' ');
 }
 

@@ -44,7 +44,7 @@ QList<Way> ways()
         {"a delete in the sibling app", wednesday,
          [](ModelHarness& h, AppModel& m, const QUuid& id) {
              m.flushSync();
-             ASSERT_TRUE(h.family().markDeleted(*m.planner().thing(id)->syncID, QStringLiteral("todo")));
+             ASSERT_TRUE(h.family().markDeleted(m.planner().thing(id)->syncID->toString(), QStringLiteral("todo")));
              m.refreshFromFamily();
          },
          true, false},

@@ -29,7 +29,7 @@ QString undoKey()
 
 QString syncIDOf(const AppModel& m, const QString& title)
 {
-    return m.planner().thing(idOf(m.planner(), title))->syncID.value_or(QString());
+    return m.planner().thing(idOf(m.planner(), title))->syncID.value_or(SyncID()).toString();
 }
 
 class AppModelSync : public ::testing::Test {
@@ -88,12 +88,12 @@ TEST_F(AppModelSync, PublishesEveryOwnThingOnceAfterABurst)
     const Thing invoice = m.planner().things(today).first();
     ASSERT_TRUE(invoice.syncID);
     EXPECT_EQ(invoice.syncID->size(), 36);
-    EXPECT_EQ(*invoice.syncID, invoice.syncID->toUpper());
-    EXPECT_TRUE(h.text(thisWeek).contains("{sync:" + *invoice.syncID + "}"));
+    EXPECT_EQ(invoice.syncID->toString(), invoice.syncID->toString().toUpper());
+    EXPECT_TRUE(h.text(thisWeek).contains("{sync:" + invoice.syncID->toString() + "}"));
 
-    const auto row = storedRow(h.family(), *invoice.syncID);
+    const auto row = storedRow(h.family(), invoice.syncID->toString());
     ASSERT_TRUE(row);
-    SharedThing expected = Sibling::row(*invoice.syncID, "send the invoice", wednesday, "planner");
+    SharedThing expected = Sibling::row(invoice.syncID->toString(), "send the invoice", wednesday, "planner");
     expected.zs = 2;
     expected.steps = {{"attach the receipt", true}, {"post it", false}};
     expected.note = "the blue folder";
@@ -176,7 +176,7 @@ TEST_F(AppModelSync, CopiesBackWhatTheSiblingChanged)
             settle(m);
             const QUuid id = m.planner().things(today).last().id;
             Thing expected = *m.planner().thing(id);
-            const QString syncID = *expected.syncID;
+            const QString syncID = expected.syncID->toString();
             const Thing original = expected;
             const qsizetype entries = m.undoStack().size();
 
@@ -312,10 +312,10 @@ TEST_F(AppModelSync, TwoThingsWithOneSyncIDGetARowEach)
     ASSERT_EQ(things.size(), 2);
     EXPECT_EQ(things[0].syncID, copied);
     ASSERT_TRUE(things[1].syncID);
-    EXPECT_NE(*things[1].syncID, copied);
+    EXPECT_NE(things[1].syncID->toString(), copied);
     EXPECT_EQ(storedRow(h.family(), copied)->title, "buy milk");
-    EXPECT_EQ(storedRow(h.family(), *things[1].syncID)->title, "buy bread");
-    EXPECT_TRUE(h.text(thisWeek).contains("buy bread {sync:" + *things[1].syncID + "}"));
+    EXPECT_EQ(storedRow(h.family(), things[1].syncID->toString())->title, "buy bread");
+    EXPECT_TRUE(h.text(thisWeek).contains("buy bread {sync:" + things[1].syncID->toString() + "}"));
 }
 
 // A week read later repeats the id of a thing already loaded: the loaded thing keeps
@@ -337,7 +337,7 @@ TEST_F(AppModelSync, AWeekReadLaterThatRepeatsALoadedSyncIDGetsAFreshOne)
     ASSERT_EQ(known.size(), 1);
     EXPECT_EQ(known[0].syncID, copied);
     ASSERT_TRUE(things[0].syncID);
-    EXPECT_NE(*things[0].syncID, copied);
+    EXPECT_NE(things[0].syncID->toString(), copied);
     EXPECT_EQ(things[1].syncID, own);
 }
 
@@ -553,7 +553,7 @@ TEST_F(AppModelSync, ATitleWithLineBreaksIsOneLineInTheFileThePlanAndTheStore)
     QMap<QString, double> stamps;
     for (const Thing& thing : m.planner().things(today)) {
         EXPECT_TRUE(file.contains("- [ ] " + thing.title + " {sync:")) << thing.title.toStdString();
-        const auto row = storedRow(h.family(), *thing.syncID);
+        const auto row = storedRow(h.family(), thing.syncID->toString());
         ASSERT_TRUE(row);
         EXPECT_EQ(row->title, thing.title);
         stamps.insert(row->id, row->updatedAt);

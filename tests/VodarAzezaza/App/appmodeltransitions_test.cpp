@@ -214,7 +214,7 @@ TEST_F(AppModelTransitions, EverySignalFindsTheModelWholeAndEachPropertyIsToldOn
              t.selectAndOpen("water the plants");
              const auto thing = m.planner().thing(t.id("water the plants"));
              ASSERT_TRUE(thing && thing->syncID);
-             ASSERT_TRUE(t.h.family().markDeleted(*thing->syncID, QStringLiteral("todo")));
+             ASSERT_TRUE(t.h.family().markDeleted(thing->syncID->toString(), QStringLiteral("todo")));
          },
          [](AppModel& m) { m.refreshFromFamily(); },
          {"plannerChanged", "selectionChanged", "openedChanged", "toastChanged"}},

@@ -198,7 +198,7 @@ TEST_F(AppModelUndo, AThingKeepsItsSyncIDAcrossUndo)
     m.undo();
     EXPECT_EQ(m.planner().days.value(tuesday).first().syncID, syncID);
     ASSERT_TRUE(waitForSync(m));
-    EXPECT_TRUE(liveRow(h.family(), *syncID));
+    EXPECT_TRUE(liveRow(h.family(), syncID->toString()));
     EXPECT_EQ(h.family().allThings()->size(), 1);
 }
 

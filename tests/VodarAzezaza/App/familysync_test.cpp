@@ -48,7 +48,7 @@ std::pair<QString, QString> publishTwo(AppModel& m)
         p.add(QStringLiteral("buy milk"), today);
     });
     settle(m);
-    return {m.planner().things(today)[0].syncID.value(), m.planner().things(today)[1].syncID.value()};
+    return {m.planner().things(today)[0].syncID.value().toString(), m.planner().things(today)[1].syncID.value().toString()};
 }
 
 } // namespace
@@ -180,7 +180,7 @@ TEST(FamilySyncPublish, AfterTheFirstOnlyTheChangedRowsAreWrittenAndTheStoreMirr
     plan.move(idOf(plan, "thing 1.3"), Place::inList(0));
     plan.remove(idOf(plan, "thing 2.0"));
     plan.move(idOf(plan, "thing 2.3"), Place::onDay(wednesday.adding(2)), 0);
-    const QString touched = plan.thing(idOf(plan, "thing 2.1"))->syncID.value();
+    const QString touched = plan.thing(idOf(plan, "thing 2.1"))->syncID.value().toString();
     ASSERT_TRUE(sibling.setDone(touched, true));
     ASSERT_TRUE(sync.readChanges());
     const FamilyStore::Publication published = sync.publish(plan, 3);

@@ -385,7 +385,7 @@ QList<Leaving> leavings()
         {"a delete in the sibling app",
          [](Scene& s) {
              s.m().flushSync();
-             ASSERT_TRUE(s.h.family().markDeleted(*s.m().planner().thing(s.milk)->syncID, QStringLiteral("todo")));
+             ASSERT_TRUE(s.h.family().markDeleted(s.m().planner().thing(s.milk)->syncID->toString(), QStringLiteral("todo")));
              s.m().refreshFromFamily();
          },
          false},
@@ -421,7 +421,7 @@ TEST(WaysOut, ARenameSurvivesItsThingLeavingTheBoardWhereverTheThingStillIs)
             s.m().move(s.milk, Place::onDay(Day{2026, 3, 5}), std::nullopt);
             s.m().move(s.milk, today, std::nullopt);
         }
-        const QString syncID = *s.m().planner().thing(s.milk)->syncID;
+        const QString syncID = s.m().planner().thing(s.milk)->syncID->toString();
         typings().first().type(s);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
         leaving.take(s);
@@ -444,7 +444,7 @@ TEST(WaysOut, ARenameGoesOnThroughAReReadThatKeepsItsThingInPlace)
 {
     MotionPin still;
     Scene s;
-    const QString syncID = *s.m().planner().thing(s.milk)->syncID;
+    const QString syncID = s.m().planner().thing(s.milk)->syncID->toString();
     typings().first().type(s);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     // A line added above gives every thing of the week a fresh id.

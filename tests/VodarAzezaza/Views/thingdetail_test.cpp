@@ -112,7 +112,7 @@ TEST_F(ThingDetailTest, OpeningAndClosingWithoutAnEditWritesNothingSoASiblingsEd
     AppModel& m = started();
     ASSERT_TRUE(waitForSync(m));
     ASSERT_TRUE(waitUntil([&] { return !m.ownChangePending(); }));
-    const QString milk = *m.planner().thing(id("buy milk"))->syncID;
+    const QString milk = m.planner().thing(id("buy milk"))->syncID->toString();
 
     ThingDetail* detail = open("buy milk");
     const qsizetype entries = m.undoStack().size();

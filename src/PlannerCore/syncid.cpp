@@ -1,0 +1,96 @@
+#include "syncid.h"
+
+namespace {
+
+constexpr bool isHyphenAt(qsizetype i) { return i == 8 || i == 13 || i == 18 || i == 23; }
+
+// Each character's hex value and class, looked up rather than branched on: the digits
+// and letters of a random UUID follow no pattern a branch predictor could learn.
+enum : quint8 { Small = 0x10, Capital = 0x20, NotHex = 0x40 };
+constexpr std::array<quint8, 128> hexTable = [] {
+    std::array<quint8, 128> table{};
+    for (auto& entry : table)
+        entry = NotHex;
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = quint8(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[c] = quint8(Small | (c - 'a' + 10));
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[c] = quint8(Capital | (c - 'A' + 10));
+    return table;
+}();
+
+quint8 hexEntry(char16_t c) { return c < 128 ? hexTable[c] : quint8(NotHex); }
+
+} // namespace
+
+// One pass over the text, as every line of a plan read whole carries an id: the
+// bytes of UUID text whose letters are all of one case. Mixed case is kept as text,
+// or it would not read back as it was.
+std::optional<SyncID::Packed> SyncID::packed(QStringView text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    const char16_t* c = text.utf16();
+    if (c[8] != u'-' || c[13] != u'-' || c[18] != u'-' || c[23] != u'-')
+        return std::nullopt;
+    Packed packed;
+    quint8 seen = 0;
+    size_t n = 0;
+    for (qsizetype i = 0; i < 36; i += 2) {
+        if (isHyphenAt(i))
+            ++i;
+        const quint8 high = hexEntry(c[i]);
+        const quint8 low = hexEntry(c[i + 1]);
+        seen |= high | low;
+        packed.bytes[n++] = quint8((high & 0xF) << 4 | (low & 0xF));
+    }
+    if ((seen & NotHex) || ((seen & Small) && (seen & Capital)))
+        return std::nullopt;
+    packed.upper = seen & Capital;
+    return packed;
+}
+
+SyncID::SyncID(QStringView text)
+{
+    if (const auto p = packed(text))
+        form_ = *p;
+    else
+        form_ = text.toString();
+}
+
+QString SyncID::toString() const
+{
+    if (const auto* text = std::get_if<QString>(&form_))
+        return *text;
+    const Packed& p = std::get<Packed>(form_);
+    const char* digits = p.upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    QString text(36, Qt::Uninitialized);
+    QChar* out = text.data();
+    size_t n = 0;
+    for (qsizetype i = 0; i < 36;) {
+        if (isHyphenAt(i)) {
+            out[i++] = u'-';
+            continue;
+        }
+        out[i++] = QLatin1Char(digits[p.bytes[n] >> 4]);
+        out[i++] = QLatin1Char(digits[p.bytes[n] & 0xF]);
+        ++n;
+    }
+    return text;
+}
+
+qsizetype SyncID::size() const
+{
+    if (const auto* text = std::get_if<QString>(&form_))
+        return text->size();
+    return 36;
+}
+
+size_t SyncID::hash(size_t seed) const
+{
+    if (const auto* text = std::get_if<QString>(&form_))
+        return qHash(*text, seed);
+    const Packed& p = std::get<Packed>(form_);
+    return qHashMulti(seed, qHashBits(p.bytes.data(), p.bytes.size(), seed), p.upper);
+}
