@@ -78,6 +78,7 @@ void modelSync()
     qsizetype made = 0;
     if (!writeTenYearsOrSay(folder, Shape::around(today), made))
         return;
+    const qint64 heapBefore = heapInUse();
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     FamilyStore family(dir.filePath(QStringLiteral("family.db")));
     NotificationScheduler scheduler(std::make_unique<NoDesktop>());
@@ -89,11 +90,18 @@ void modelSync()
     };
     model.search().beginSearch();  // every week of the ten years loaded
     model.search().setSearching(false);
+    const qint64 heapSearched = heapInUse();
     QElapsedTimer timer;
     timer.start();
     synced();
     std::printf("\nthe model over ten years (%lld things), loaded whole\n", (long long)made);
     line("first sync", double(timer.nsecsElapsed()) / 1e6);
+    // The whole app as it runs: what the store keeps of every row it published comes on
+    // top of the plan.
+    const auto mib = [](qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); };
+    std::printf("%-44s %10.1f MiB  (after the search alone %.1f MiB; every thread's heap)\n",
+                "memory after a search and the first sync", mib(heapInUse() - heapBefore),
+                mib(heapSearched - heapBefore));
 
     const QUuid id = model.planner().things(Place::onDay(today)).value(0).id;
     // Timed from when the sync is due, so the timer's own lateness does not count.
