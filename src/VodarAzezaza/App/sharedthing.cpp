@@ -28,6 +28,10 @@ QList<SharedStep> sharedSteps(const QList<Step>& steps)
 
 QString encodeSharedSteps(const QList<SharedStep>& steps)
 {
+    // Most things have no steps: their text is one constant, not a string for each row
+    // the store keeps.
+    if (steps.isEmpty())
+        return QStringLiteral("[]");
     QJsonArray array;
     for (const SharedStep& step : steps)
         array.append(QJsonObject{{QStringLiteral("title"), step.title}, {QStringLiteral("done"), step.done}});
