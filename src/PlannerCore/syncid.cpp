@@ -59,6 +59,14 @@ SyncID::SyncID(QStringView text)
         form_ = text.toString();
 }
 
+SyncID::SyncID(const QString& text)
+{
+    if (const auto p = packed(text))
+        form_ = *p;
+    else
+        form_ = text;
+}
+
 QString SyncID::toString() const
 {
     if (const auto* text = std::get_if<QString>(&form_))

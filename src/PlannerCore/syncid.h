@@ -17,7 +17,7 @@ public:
     SyncID() = default;  // the empty text
     // Implicit: a sync id is its text, and most callers hold the text of a store row.
     SyncID(QStringView text);
-    SyncID(const QString& text) : SyncID(QStringView(text)) {}
+    SyncID(const QString& text);  // other text shares the caller's string
 
     QString toString() const;
     qsizetype size() const;
