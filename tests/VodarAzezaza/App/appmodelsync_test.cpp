@@ -4,11 +4,16 @@
 #include "familyfiles.h"
 #include "pembythings.h"
 #include "modelharness.h"
+#include "pembysyncobserver.h"
 #include "sqlite.h"
 
+#include <QDeadlineTimer>
 #include <QKeySequence>
 #include <QMimeData>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -583,8 +588,27 @@ TEST_F(AppModelSync, ABurstOfNotificationsIsOneRefresh)
     const int before = m.familyRefreshes();
 
     ASSERT_TRUE(todo.store.setTitle("T7", "thing seven"));
+    // The burst must reach the model as a burst: the bus daemon of a loaded machine can
+    // spread a hundred signals over more than the wait. A listener on the model's own
+    // connection, on a thread of its own, tells when every one is queued for the model,
+    // while this thread holds its event loop.
+    std::atomic<int> queued = 0;
+    QThread listening;
+    auto* listener = new PembySyncObserver;
+    listener->moveToThread(&listening);
+    listener->setOnChanged([&] { ++queued; });
+    const bool listens = listener->observe(*h.bus);
+    listening.start();
     for (int i = 0; i < 100; ++i)
         todo.post();
+    const QDeadlineTimer deadline(30s);
+    while (queued < 100 && !deadline.hasExpired())
+        QThread::msleep(5);
+    listening.quit();
+    listening.wait();
+    delete listener;
+    ASSERT_TRUE(listens);
+    ASSERT_EQ(queued, 100);
     ASSERT_TRUE(waitUntil([&] { return m.familyRefreshes() > before; }));
     QTest::qWait(300);
     EXPECT_EQ(m.familyRefreshes(), before + 1);
