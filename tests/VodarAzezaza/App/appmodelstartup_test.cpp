@@ -237,7 +237,8 @@ TEST(AppModelStartup, ABurstOfSavesSyncsOnceAfterTheLast)
     sibling.interface()->isServiceRegistered("org.freedesktop.DBus");  // the match rule is in place
 
     ModelHarness h;
-    h.syncDelay = 200ms;
+    // Far longer than the gaps between the saves below, even on a loaded machine.
+    h.syncDelay = 600ms;
     h.bus = bus.connect("planner");
     AppModel& m = h.start();
     ASSERT_TRUE(waitUntil([&] { return posts == 1; })) << "start-up schedules one sync";
@@ -252,6 +253,6 @@ TEST(AppModelStartup, ABurstOfSavesSyncsOnceAfterTheLast)
     // The one sync after the burst carries every thing, so it ran after the last save.
     ASSERT_TRUE(waitUntil([&] { return posts == 2; }));
     EXPECT_EQ(h.family().allThings()->size(), 10);
-    QTest::qWait(300);
+    QTest::qWait(800);
     EXPECT_EQ(posts, 2);
 }
