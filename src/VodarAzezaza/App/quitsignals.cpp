@@ -2,12 +2,14 @@
 
 #include "logcategories.h"
 
+#include <QScopeGuard>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +21,17 @@ void defaultActions()
 {
     for (const int signal : QuitSignals::handled())
         std::signal(signal, SIG_DFL);
+}
+
+// The handled signals held back (blocked) or let through, on this thread.
+void holdSignals(int how)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : QuitSignals::handled())
+        sigaddset(&set, signal);
+    if (const int error = pthread_sigmask(how, &set, nullptr); error != 0)
+        qCWarning(lcApp) << "couldn't hold the quit signals:" << std::strerror(error);
 }
 
 extern "C" void onQuitSignal(int signal)
@@ -38,8 +51,16 @@ const QList<int>& QuitSignals::handled()
     return quitting;
 }
 
+void QuitSignals::holdBack()
+{
+    holdSignals(SIG_BLOCK);
+}
+
 QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
 {
+    // Whatever came while they were held back arrives once they are let through below,
+    // or takes its default action when they cannot be handled.
+    const auto letThrough = qScopeGuard([] { holdSignals(SIG_UNBLOCK); });
     if (pipeEnds[0] >= 0) {
         qCWarning(lcApp) << "the quit signals are already taken";
         return;
@@ -86,6 +107,7 @@ void QuitSignals::readPipe()
     if (signal == 0)
         return;
     defaultActions();
+    arrived_ = signal;
     qCInfo(lcApp) << "signal" << signal << "received; quitting";
     emit received(signal);
 }

@@ -16,6 +16,9 @@
 
 int main(int argc, char** argv)
 {
+    // A session's end or Ctrl+C quits as Quit does, from the first moment: the signals
+    // wait until the handlers below are in place.
+    QuitSignals::holdBack();
     // A render needs no screen: without a display it paints off screen.
     if (qEnvironmentVariableIsSet("PLANNER_RENDER") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
         && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -23,6 +26,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pemby Planner"));
     QApplication::setDesktopFileName(QStringLiteral("app.pemby.Planner"));
+    // Heard from here on: a signal while the model and the windows are still being
+    // built waits in the pipe, and is answered once there is something to quit.
+    QuitSignals quitting;
     const Launch& launch = Launch::current();
     // Destroyed after the model and the windows, however the run ends (a render, Quit,
     // a signal): the run's private temporary folders go last.
@@ -44,11 +50,13 @@ int main(int argc, char** argv)
         // A render only draws: its one model writes nothing, and it ends when the
         // picture is written or cannot be. A signal meanwhile has nothing to save: the
         // run's folders go, then the process ends as the signal asks.
-        QuitSignals quitting;
-        QObject::connect(&quitting, &QuitSignals::received, &quitting, [](int signal) {
+        const auto end = [](int signal) {
             pemby::removeRunFolders();
             ::_exit(128 + signal);
-        });
+        };
+        QObject::connect(&quitting, &QuitSignals::received, &quitting, end);
+        if (const std::optional<int> signal = quitting.arrived())
+            end(*signal);
         const std::unique_ptr<AppModel> model = launch.makeModel();
         if (launch.link)
             model->open(*launch.link);
@@ -63,7 +71,7 @@ int main(int argc, char** argv)
     PlannerApp::Options options;
     options.launch = launch;
     PlannerApp planner(std::move(options));
-    planner.quitOnSignals();
+    planner.quitOnSignals(quitting);
     QObject::connect(&instance, &SingleInstance::openRequested, &planner, &PlannerApp::open);
     QObject::connect(&instance, &SingleInstance::activateRequested, &planner, &PlannerApp::activate);
     planner.showMainWindow();

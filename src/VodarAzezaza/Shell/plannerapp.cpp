@@ -181,10 +181,11 @@ void PlannerApp::quit()
     QTimer::singleShot(0, this, [] { QCoreApplication::quit(); });
 }
 
-void PlannerApp::quitOnSignals()
+void PlannerApp::quitOnSignals(QuitSignals& quitting)
 {
-    auto* quitting = new QuitSignals(this);
-    connect(quitting, &QuitSignals::received, this, &PlannerApp::quit);
+    connect(&quitting, &QuitSignals::received, this, &PlannerApp::quit);
+    if (quitting.arrived())
+        QTimer::singleShot(0, this, &PlannerApp::quit);
 }
 
 void PlannerApp::commitData()

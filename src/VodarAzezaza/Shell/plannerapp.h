@@ -24,6 +24,7 @@
 #include <memory>
 
 class MenuCommands;
+class QuitSignals;
 class SettingsForm;
 
 class PlannerApp : public QObject {
@@ -59,8 +60,9 @@ public:
     // Saves what is open (a note, the notes pane, an inline edit) and runs a pending
     // family sync, then quits. The session's signals end here too.
     void quit();
-    // SIGTERM, SIGINT and SIGHUP quit as the Quit command does, from now on.
-    void quitOnSignals();
+    // SIGTERM, SIGINT and SIGHUP, as `quitting` hears them, quit as the Quit command
+    // does; one that came while the planner was being built quits it now.
+    void quitOnSignals(QuitSignals& quitting);
     // The session manager asks for everything to be saved before the session ends:
     // what is open is saved as for quitting, and the end of the session is never
     // cancelled. Whatever was typed is committed, so its fields close.

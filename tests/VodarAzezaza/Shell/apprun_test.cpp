@@ -220,6 +220,7 @@ TEST_F(AppRun, EveryRunRemovesItsPrivateFoldersWhenItEndsSignalsIncluded)
         std::optional<int> signal;  // else a render, which ends by itself
         bool demo;
         bool render = false;  // with a signal: sent while the render settles
+        bool starting = false;  // with a signal: sent while the planner is still being built
     };
     const Case cases[] = {
         {"a demo render", std::nullopt, true},
@@ -228,6 +229,7 @@ TEST_F(AppRun, EveryRunRemovesItsPrivateFoldersWhenItEndsSignalsIncluded)
         {"a demo ended by SIGINT", SIGINT, true},
         {"a demo ended by SIGHUP", SIGHUP, true},
         {"a demo render ended by SIGTERM", SIGTERM, true, true},
+        {"a demo ended by SIGTERM as it starts", SIGTERM, true, false, true},
     };
     putPlan();
     for (const Case& c : cases) {
@@ -256,7 +258,8 @@ TEST_F(AppRun, EveryRunRemovesItsPrivateFoldersWhenItEndsSignalsIncluded)
         const QString pid = QString::number(app.processId());
         const auto up = [&] {
             return QFileInfo::exists(path("tmp/pemby-planner-demo-" + pid + "/repeats.md"))
-                && (c.render || QFileInfo::exists(path("tmp/pemby-planner-scratch-" + pid + "/family.db")));
+                && (c.render || c.starting
+                    || QFileInfo::exists(path("tmp/pemby-planner-scratch-" + pid + "/family.db")));
         };
         for (int i = 0; i < 600 && !up() && app.state() == QProcess::Running; ++i)
             QTest::qWait(20);
@@ -271,7 +274,8 @@ TEST_F(AppRun, EveryRunRemovesItsPrivateFoldersWhenItEndsSignalsIncluded)
             continue;
         }
         ASSERT_TRUE(up()) << runFolders(path("tmp")).join(", ").toStdString();
-        QTest::qWait(300);
+        if (!c.starting)
+            QTest::qWait(300);
         ASSERT_EQ(::kill(pid_t(app.processId()), *c.signal), 0);
         ASSERT_TRUE(app.waitForFinished(30'000));
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << "the signal quits as Quit does";

@@ -20,6 +20,7 @@
 #include "notetextview.h"
 #include "plannerapp.h"
 #include "popover.h"
+#include "quitsignals.h"
 #include "thingdetail.h"
 #include "thingrow.h"
 #include "viewharness.h"
@@ -338,7 +339,8 @@ TEST(WaysOut, DISABLED_TypeThenWaitForASignal)
     s.h.keepFolder();
     typings()[qEnvironmentVariableIntValue(childCase)].type(s);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    s.app->quitOnSignals();
+    QuitSignals quitting;
+    s.app->quitOnSignals(quitting);
     // A signal that never comes must not leave the parent waiting for ever.
     QTimer::singleShot(30'000, qApp, [] { QCoreApplication::exit(3); });
     std::cout << "root=" << s.h.root().toStdString() << "\ntyped" << std::endl;
