@@ -663,14 +663,28 @@ bool FamilyStore::cacheIsCurrent() const
     return cacheValid_ && db_.dataVersion() == cacheVersion_;
 }
 
-void FamilyStore::forgetCache()
+void FamilyStore::dropGroups()
 {
-    lastGroups_.clear();
-    cacheValid_ = false;
-    cacheSeq_ = 0;
+    lastGroups_ = {};
+    lastGroupsApp_.reset();
     touched_.clear();
     rowAt_.clear();
-    order_.clear();
+    // Released, not only emptied: it held a place for every row.
+    order_ = {};
+}
+
+void FamilyStore::touchedSinceGroups(const QString& id)
+{
+    // Said of the groups held; with none held, every row is compared next time anyway.
+    if (lastGroupsApp_)
+        touched_.insert(id);
+}
+
+void FamilyStore::forgetCache()
+{
+    dropGroups();
+    cacheValid_ = false;
+    cacheSeq_ = 0;
     cache_.clear();
     liveRows_.reset();
 }
@@ -703,9 +717,9 @@ std::optional<SqliteFailure> FamilyStore::loadCache(std::optional<qint64> knownV
         read = query.forEachRow([&](const SqliteStatement& found) {
             const QString id = found.text(0).value_or(QString());
             // The next publication compares these again, and needs no other row.
-            touched_.insert(id);
+            touchedSinceGroups(id);
             if (found.int64(12) != 0) {
-                order_.clear();
+                order_ = {};
                 cache_.erase(id);
                 return;
             }
@@ -750,7 +764,7 @@ void FamilyStore::recache(const QString& id)
     if (!cacheValid_)
         return;
     liveRows_.reset();
-    touched_.insert(id);
+    touchedSinceGroups(id);
     SqliteStatement query(db_, (QByteArray(selectStored) + " WHERE id = ?;").constData());
     query.bindText(1, id);
     switch (query.step()) {
@@ -761,7 +775,7 @@ void FamilyStore::recache(const QString& id)
         break;
     }
     case SqliteStatement::Step::Done:
-        order_.clear();
+        order_ = {};
         cache_.erase(id);
         break;
     case SqliteStatement::Step::Failed:
@@ -792,7 +806,8 @@ FamilyStore::Publication FamilyStore::publish(const QList<SharedThing>& rows, co
 }
 
 FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QString& app,
-                                              std::optional<std::chrono::milliseconds> wait, const Guard& guard)
+                                              std::optional<std::chrono::milliseconds> wait, const Guard& guard,
+                                              Next next)
 {
     QMutexLocker lock(&mutex_);
     if (!begin(wait.value_or(busyTimeout_)))
@@ -810,6 +825,8 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
         return true;
     };
     if (sameGroups() && cacheIsCurrent() && touched_.isEmpty()) {
+        if (next == Next::Changes)
+            dropGroups();
         readSucceeded();
         return {answer(false), 0, now()};
     }
@@ -1036,14 +1053,26 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
             && std::any_of(lastGroups_.cbegin(), lastGroups_.cend(),
                            [](const QList<SharedThing>& group) { return !group.isEmpty() && group.isDetached(); });
     };
+    // What is kept for the next publication. A held-back or refused row must be looked at
+    // again next time, not taken as published.
+    const auto keepForNext = [&](const Work& work, const QStringList& notPublished) {
+        if (next == Next::Changes) {
+            dropGroups();
+            return;
+        }
+        keepOrder(work);
+        if (keepsHeld()) {
+            for (const QString& id : notPublished + work.vanished)
+                touched_.insert(id);
+            for (const SharedThing* row : std::as_const(work.upserts))
+                touched_.insert(row->id);
+        } else {
+            remember(incremental, changedGroups, notPublished);
+        }
+    };
     Work work = computeWork();
     if (work.isEmpty()) {
-        keepOrder(work);
-        // A refused row must be answered as such next time too, not taken as published.
-        if (keepsHeld())
-            touched_.unite(QSet<QString>(work.refused.cbegin(), work.refused.cend()));
-        else
-            remember(incremental, changedGroups, work.refused);
+        keepForNext(work, work.refused);
         readSucceeded();
         Publication publication{answer(false), 0, now()};
         publication.refused = work.refused;
@@ -1085,16 +1114,7 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
     }
     if (!db_.exec("COMMIT;", SqliteConnection::OnError::Quiet))
         return rollBack(db_.lastFailure());
-    keepOrder(work);
-    // A held-back or refused row must be looked at again next time, not taken as published.
-    if (keepsHeld()) {
-        for (const QString& id : heldBack + refused + work.vanished)
-            touched_.insert(id);
-        for (const SharedThing* row : std::as_const(work.upserts))
-            touched_.insert(row->id);
-    } else {
-        remember(incremental, changedGroups, heldBack + refused);
-    }
+    keepForNext(work, heldBack + refused);
     keepUpWithOwnWrites();
     return committed(std::move(out));
 }
@@ -1192,9 +1212,7 @@ FamilyStore::Publication FamilyStore::publishChanged(const QList<SharedThing>& r
         return {refusedAnswer()};
     // The whole publication's bookkeeping of groups and order does not hold for a part:
     // a later whole one compares every row again.
-    lastGroups_.clear();
-    rowAt_.clear();
-    order_.clear();
+    dropGroups();
     liveRows_.reset();
 
     QList<const SharedThing*> upserts;

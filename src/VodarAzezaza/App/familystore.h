@@ -144,9 +144,13 @@ public:
     // at once that nothing changed. It holds the groups of the last publication, unless
     // that one went over every row while no one else held the earlier groups: it keeps
     // those then, with the rows that publication changed to be looked at again.
+    // `next` says what the caller publishes afterwards: the groups again, or only what
+    // changed (publishChanged), for which the store keeps nothing of these groups.
     using RowGroups = QList<QList<SharedThing>>;
+    enum class Next { Groups, Changes };
     Publication publish(const RowGroups& groups, const QString& app,
-                        std::optional<std::chrono::milliseconds> wait = std::nullopt, const Guard& guard = {});
+                        std::optional<std::chrono::milliseconds> wait = std::nullopt, const Guard& guard = {},
+                        Next next = Next::Groups);
     // The same for a part of the app's rows: writes those of `rows` whose stored values
     // differ and marks `gone` deleted where it is a live row of the app and not among
     // `rows`; every other row is left as it is. What is compared is what the store
@@ -271,6 +275,10 @@ private:
     // The rows publish compares against: current while no other connection committed.
     bool cacheIsCurrent() const;
     void forgetCache();
+    // Drops what the store holds of the last publication in groups; a later one compares
+    // every row again.
+    void dropGroups();
+    void touchedSinceGroups(const QString& id);
     // Reads every row, or, when the cache holds the file as it was, the rows written
     // since; the failure when that could not be done.
     // `knownVersion` and `knownSeq`: data_version and the log's number when the caller
@@ -336,7 +344,8 @@ private:
     QSet<QString> touched_;
     // Where each row of the last publication stood: group, index.
     QHash<QString, std::pair<qsizetype, qsizetype>> rowAt_;
-    QString lastGroupsApp_;
+    // The app of the groups held; none while none are held.
+    std::optional<QString> lastGroupsApp_;
     // How many live rows of an app the cache holds, while it has not changed since.
     std::optional<std::pair<QString, qsizetype>> liveRows_;
 };

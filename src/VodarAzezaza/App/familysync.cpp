@@ -178,7 +178,9 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
             add(Place::inList(int(l)), plan.lists[l].things);
         for (auto it = plan.months.cbegin(); it != plan.months.cend(); ++it)
             add(Place::inMonth(it.key()), *it);
-        FamilyStore::Publication published = store_.publish(groups, app_, wait, guarded);
+        // Only changes are published after this one: the store need not keep the groups.
+        FamilyStore::Publication published =
+            store_.publish(groups, app_, wait, guarded, FamilyStore::Next::Changes);
         if (published.answer.isFailed())
             return published;
         const QSet<QString> held = notAgreed(published);

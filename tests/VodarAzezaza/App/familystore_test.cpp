@@ -1031,3 +1031,26 @@ TEST_F(FamilyStoreTest, ARepublishOfRowsMadeAgainLeavesTheNextOnesMirrored)
     EXPECT_FALSE(find(rowsOf(store), "C"));
     EXPECT_EQ(rowsOf(store).size(), 103);
 }
+
+// A store that holds no groups any more compares every row at the next publication in
+// groups, even one of no groups at all, which is no longer "the very same groups": after
+// a publication of changes, and after one whose groups it was told not to keep.
+TEST_F(FamilyStoreTest, OnceTheGroupsAreDroppedTheNextPublicationLooksAtEveryRow)
+{
+    for (const bool byChanges : {true, false}) {
+        SCOPED_TRACE(byChanges ? "after a publication of changes" : "after groups not to be kept");
+        QTemporaryDir here;
+        const QString file = here.filePath(QStringLiteral("family.db"));
+        FamilyStore store(file, clock());
+        const FamilyStore::RowGroups groups{{row("A"), row("B")}, {row("C")}};
+        const FamilyStore::Next next = byChanges ? FamilyStore::Next::Groups : FamilyStore::Next::Changes;
+        ASSERT_EQ(store.publish(groups, "planner", std::nullopt, {}, next).written, 3);
+        if (byChanges) {
+            QList<SharedThing> renamed{row("A")};
+            renamed[0].title = "renamed";
+            ASSERT_EQ(store.publishChanged(renamed, {}, "planner").written, 1);
+        }
+        EXPECT_EQ(store.publish(FamilyStore::RowGroups{}, "planner").written, 3);
+        EXPECT_TRUE(rowsOf(store).isEmpty());
+    }
+}
