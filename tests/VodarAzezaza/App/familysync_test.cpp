@@ -134,6 +134,86 @@ TEST(FamilySyncBase, IsKeptOnDiskAndForgottenForAnotherFile)
     EXPECT_FALSE(sync.base("A"));
 }
 
+// A base the file did not take (another hand held its lock) is still the base, not
+// the older one the file holds, and goes to the file with the next write.
+TEST(FamilySyncBase, OneTheFileRefusedStaysTheBaseAndGoesThereLater)
+{
+    QTemporaryDir dir;
+    FamilyStore store(dir.filePath("family.db"));
+    const QString basePath = dir.filePath("family-base.db");
+    SharedThing milk;
+    milk.id = "A";
+    milk.title = "buy milk";
+    milk.sourceApp = "planner";
+    SharedThing oat = milk;
+    oat.title = "buy oat milk";
+    SharedThing bread = milk;
+    bread.id = "B";
+    bread.title = "buy bread";
+    {
+        FamilySync sync(store, "planner", basePath);
+        sync.agreed({milk}, {});
+        SqliteConnection other = SqliteConnection::open(basePath).connection;
+        ASSERT_TRUE(other.exec("BEGIN IMMEDIATE;"));
+        sync.agreed({oat}, {});
+        EXPECT_EQ(sync.base("A"), Agreed::of(oat));
+        ASSERT_TRUE(other.exec("ROLLBACK;"));
+        EXPECT_EQ(sync.base("A"), Agreed::of(oat));
+        sync.agreed({bread}, {});
+    }
+    FamilySync sync(store, "planner", basePath);
+    EXPECT_EQ(sync.base("A"), Agreed::of(oat));
+    EXPECT_EQ(sync.base("B"), Agreed::of(bread));
+}
+
+// Only a digest of each base stays in memory. Bases that differ by a little (a letter
+// moved from one field to the next, a missing text against an empty one, a step split)
+// are each kept, in the file and in memory alike.
+TEST(FamilySyncBase, EachOfTwoNeighbouringBasesIsKept)
+{
+    SharedThing first;
+    first.title = "ab";
+    first.note = "c";
+    first.steps = {{"xy", false}};
+    first.sourceApp = "planner";
+    const std::pair<const char*, std::function<void(SharedThing&)>> nextTo[] = {
+        {"a letter of the title moved to the note",
+         [](SharedThing& t) {
+             t.title = "a";
+             t.note = "bc";
+         }},
+        {"an empty day", [](SharedThing& t) { t.day = ""; }},
+        {"an empty note id", [](SharedThing& t) { t.noteID = ""; }},
+        {"the note moved to the note id",
+         [](SharedThing& t) {
+             t.noteID = t.note;
+             t.note = "";
+         }},
+        {"a step split in two", [](SharedThing& t) { t.steps = {{"x", false}, {"y", false}}; }},
+        {"a step ticked", [](SharedThing& t) { t.steps[0].done = true; }},
+        {"ticked", [](SharedThing& t) { t.done = true; }},
+    };
+    for (const bool inFile : {true, false}) {
+        for (const auto& [name, change] : nextTo) {
+            SCOPED_TRACE(std::string(name) + (inFile ? ", in a file" : ", in memory"));
+            QTemporaryDir dir;
+            FamilyStore store(dir.filePath("family.db"));
+            const QString basePath = inFile ? dir.filePath("family-base.db") : QString();
+            SharedThing second = first;
+            change(second);
+            {
+                FamilySync sync(store, "planner", basePath);
+                sync.agreed({first}, {});
+                sync.agreed({second}, {});
+                EXPECT_EQ(sync.base(first.id), Agreed::of(second));
+            }
+            if (inFile) {
+                EXPECT_EQ(FamilySync(store, "planner", basePath).base(first.id), Agreed::of(second));
+            }
+        }
+    }
+}
+
 // After the first publication only what changed is written, and the store still holds
 // exactly the plan: a rename, a move to another day, a move into a list, a deletion, a
 // reorder (which no row holds), and a sibling's tick of a row the plan did not touch.
