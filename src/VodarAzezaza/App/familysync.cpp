@@ -188,16 +188,27 @@ QString rowID(const Thing& thing)
     return thing.syncID ? thing.syncID->toString() : thing.id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// The text of a place's day, made once for all its rows: they share it.
+std::optional<QString> dayText(const Place& place)
+{
+    const std::optional<Day> day = place.day();
+    return day ? std::optional<QString>(day->iso()) : std::nullopt;
+}
+
 } // namespace
 
 SharedThing FamilySync::row(const Thing& thing, const std::optional<Day>& day, double now) const
+{
+    return row(thing, day ? std::optional<QString>(day->iso()) : std::nullopt, now);
+}
+
+SharedThing FamilySync::row(const Thing& thing, const std::optional<QString>& day, double now) const
 {
     SharedThing row;
     row.id = rowID(thing);
     row.title = thing.title;
     row.done = thing.done;
-    if (day)
-        row.day = day->iso();
+    row.day = day;
     row.zs = thing.zs;
     if (!thing.steps.isEmpty()) {
         row.steps.reserve(thing.steps.size());
@@ -246,8 +257,9 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
         const auto add = [&](const Place& place, const QList<Thing>& things) {
             QList<SharedThing> rows;
             rows.reserve(things.size());
+            const std::optional<QString> day = dayText(place);
             for (const Thing& thing : things) {
-                rows.append(row(thing, place.day(), now));
+                rows.append(row(thing, day, now));
                 if (!places.contains(rows.last().id))
                     places.insert(rows.last().id, place);
             }
@@ -286,6 +298,7 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
     for (const Place& place : changed) {
         const QList<Thing> things = plan.things(place);
         const QList<Thing> before = published_->things(place);
+        const std::optional<QString> day = dayText(place);
         // Mostly one thing changed where it stood, and the rest are the very things
         // published: they are passed over without a look at their ids.
         qsizetype i = 0;
@@ -293,7 +306,7 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
                && things[i].syncID == before[i].syncID;
              ++i) {
             if (!(things[i] == before[i]))
-                rows.append(row(things[i], place.day(), now));
+                rows.append(row(things[i], day, now));
         }
         if (i == things.size() && i == before.size())
             continue;
@@ -303,7 +316,7 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
         for (qsizetype k = i; k < things.size(); ++k) {
             const auto found = was.constFind(things[k].id);
             if (found == was.cend() || !(before[*found] == things[k]))
-                rows.append(row(things[k], place.day(), now));
+                rows.append(row(things[k], day, now));
             came.insert(rowID(things[k]));
             placed.append({rowID(things[k]), place});
         }

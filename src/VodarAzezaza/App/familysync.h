@@ -76,6 +76,8 @@ public:
     // The store's row of an own thing: `day` for a thing of a day, none for lists and
     // months; stamped `now`.
     SharedThing row(const Thing& thing, const std::optional<Day>& day, double now) const;
+    // The same with the day's text, which the rows of one day share.
+    SharedThing row(const Thing& thing, const std::optional<QString>& day, double now) const;
     // Makes the store hold the plan's own things, each thing's row guarded as guard()
     // says, and what the store took agreed. The first time, and after forget(), every
     // row of the plan and of the store is looked at; after that only the things that
