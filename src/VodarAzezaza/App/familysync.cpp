@@ -223,18 +223,27 @@ SharedThing FamilySync::row(const Thing& thing, const std::optional<QString>& da
     return row;
 }
 
+quint32 FamilySync::Places::number(const Place& place)
+{
+    if (const auto known = numbers.constFind(place); known != numbers.cend())
+        return *known;
+    places.append(place);
+    return numbers.insert(place, quint32(places.size() - 1)).value();
+}
+
 std::optional<Thing> FamilySync::ownThing(const Planner& plan, const QString& id, std::optional<Place>* at) const
 {
     // A thing that moved since the last publication is in a changed place, and so
     // already among the rows: one that is not where it stood is gone.
-    const auto place = placeOf_.constFind(id);
-    if (place == placeOf_.cend())
+    const auto number = placeOf_.of.constFind(id);
+    if (number == placeOf_.of.cend())
         return std::nullopt;
-    const QList<Thing> there = plan.things(*place);
+    const Place& place = placeOf_.places[*number];
+    const QList<Thing> there = plan.things(place);
     const auto thing = std::find_if(there.cbegin(), there.cend(), [&](const Thing& t) { return t.syncID == id; });
     if (thing == there.cend())
         return std::nullopt;
-    *at = *place;
+    *at = place;
     return *thing;
 }
 
@@ -253,15 +262,16 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
         // now, a thing deleted while the planner was closed), which only a look at all
         // of them finds.
         FamilyStore::RowGroups groups;
-        QHash<QString, Place> places;
+        Places places;
         const auto add = [&](const Place& place, const QList<Thing>& things) {
             QList<SharedThing> rows;
             rows.reserve(things.size());
             const std::optional<QString> day = dayText(place);
+            const quint32 number = places.number(place);
             for (const Thing& thing : things) {
                 rows.append(row(thing, day, now));
-                if (!places.contains(rows.last().id))
-                    places.insert(rows.last().id, place);
+                if (!places.of.contains(rows.last().id))
+                    places.of.insert(rows.last().id, number);
             }
             groups.append(rows);
         };
@@ -350,7 +360,7 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
     agreed(rows, held);
     // The things that stayed where they were published are where placeOf_ has them.
     for (const auto& [id, place] : std::as_const(placed))
-        placeOf_.insert(id, place);
+        placeOf_.of.insert(id, placeOf_.number(place));
     published_ = plan;
     again_ = held;
     return published;
@@ -484,7 +494,7 @@ bool FamilySync::put(const QString& id, const Agreed& agreed)
 void FamilySync::forget()
 {
     published_.reset();
-    placeOf_.clear();
+    placeOf_ = {};
     again_.clear();
     base_.clear();
     unwritten_.clear();

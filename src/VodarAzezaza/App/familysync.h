@@ -169,7 +169,15 @@ private:
 
     // The plan the store holds, as last published; none: publish it whole.
     std::optional<Planner> published_;
-    QHash<QString, Place> placeOf_;
+    // Where the last publication had each own thing. Each place is kept once and the
+    // things name it by number: an entry of a row is its id and four bytes.
+    struct Places {
+        QHash<QString, quint32> of;
+        QList<Place> places;
+        QHash<Place, quint32> numbers;
+        quint32 number(const Place& place);
+    };
+    Places placeOf_;
     // Own rows to look at in the next publication whatever changed in the plan: written
     // by another app since, or held back or refused the last time.
     QSet<QString> again_;

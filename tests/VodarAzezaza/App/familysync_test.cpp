@@ -271,6 +271,17 @@ TEST(FamilySyncPublish, AfterTheFirstOnlyTheChangedRowsAreWrittenAndTheStoreMirr
     QMap<QString, SharedThing> expected = rowsOfPlan();
     expected[touched].done = true;
     EXPECT_EQ(rowsOfStore(), expected);
+
+    // A sibling rewrites a row the plan did not touch with what it held: it is looked at
+    // again where the plan holds it, and stays.
+    const QString rewritten = plan.thing(idOf(plan, "thing 1.0"))->syncID.value().toString();
+    SqliteConnection raw = SqliteConnection::open(dir.filePath("family.db")).connection;
+    SqliteStatement rewrite(raw, "UPDATE things SET zs = zs WHERE id = ?;");
+    rewrite.bindText(1, rewritten);
+    ASSERT_TRUE(rewrite.run());
+    ASSERT_TRUE(sync.readChanges());
+    EXPECT_EQ(sync.publish(plan, 4).written, 0);
+    EXPECT_EQ(rowsOfStore(), expected);
 }
 
 namespace {
