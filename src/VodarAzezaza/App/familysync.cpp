@@ -60,6 +60,9 @@ bool FamilySync::setUpBase()
     // Kept across a crash of the app, which is what it is for; a power cut may take the
     // last publication's base, and the next publication writes it again.
     file_.exec("PRAGMA synchronous=NORMAL;");
+    // A merge reads a few rows, and a publication writes through: the default cache of
+    // two megabytes would hold pages that are seldom read again.
+    file_.exec("PRAGMA cache_size=-256;");
     return file_.exec("CREATE TABLE IF NOT EXISTS base (id TEXT PRIMARY KEY, title TEXT NOT NULL, done INTEGER NOT NULL, "
                       "day TEXT, steps_json TEXT NOT NULL, note TEXT NOT NULL, note_id TEXT);");
 }
