@@ -32,6 +32,16 @@ Agreed agreed(const QString& title, bool done = false, const std::optional<QStri
     return a;
 }
 
+// A row of the planner's.
+SharedThing ownRow(const QString& id, const QString& title)
+{
+    SharedThing row;
+    row.id = id;
+    row.title = title;
+    row.sourceApp = "planner";
+    return row;
+}
+
 void settle(AppModel& m)
 {
     EXPECT_TRUE(waitForSync(m));
@@ -114,12 +124,9 @@ TEST(FamilySyncBase, IsKeptOnDiskAndForgottenForAnotherFile)
     QTemporaryDir dir;
     FamilyStore store(dir.filePath("family.db"));
     const QString basePath = dir.filePath("state/family-base.db");
-    SharedThing row;
-    row.id = "A";
-    row.title = "buy milk";
+    SharedThing row = ownRow("A", "buy milk");
     row.day = wednesday.iso();
     row.steps = {{"find a bag", true}};
-    row.sourceApp = "planner";
     {
         FamilySync sync(store, "planner", basePath);
         sync.agreed({row}, {});
@@ -141,15 +148,10 @@ TEST(FamilySyncBase, OneTheFileRefusedStaysTheBaseAndGoesThereLater)
     QTemporaryDir dir;
     FamilyStore store(dir.filePath("family.db"));
     const QString basePath = dir.filePath("family-base.db");
-    SharedThing milk;
-    milk.id = "A";
-    milk.title = "buy milk";
-    milk.sourceApp = "planner";
+    const SharedThing milk = ownRow("A", "buy milk");
     SharedThing oat = milk;
     oat.title = "buy oat milk";
-    SharedThing bread = milk;
-    bread.id = "B";
-    bread.title = "buy bread";
+    const SharedThing bread = ownRow("B", "buy bread");
     {
         FamilySync sync(store, "planner", basePath);
         sync.agreed({milk}, {});
@@ -171,11 +173,9 @@ TEST(FamilySyncBase, OneTheFileRefusedStaysTheBaseAndGoesThereLater)
 // are each kept, in the file and in memory alike.
 TEST(FamilySyncBase, EachOfTwoNeighbouringBasesIsKept)
 {
-    SharedThing first;
-    first.title = "ab";
+    SharedThing first = ownRow("A", "ab");
     first.note = "c";
     first.steps = {{"xy", false}};
-    first.sourceApp = "planner";
     const std::pair<const char*, std::function<void(SharedThing&)>> nextTo[] = {
         {"a letter of the title moved to the note",
          [](SharedThing& t) {
