@@ -218,7 +218,8 @@ int main(int argc, char** argv)
 {
     headlessUnlessSet();
     QGuiApplication application(argc, argv);
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50000;
+    // Three rows at least: the floor writes the second, a sibling the third.
+    const int count = argc > 1 ? std::max(3, std::atoi(argv[1])) : 50000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("family.db"));
     // The store's clock, moved on by hand: a sibling's write an hour after the first

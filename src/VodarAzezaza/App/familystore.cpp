@@ -138,17 +138,33 @@ void bindRow(SqliteStatement& statement, const SharedThing& thing, const QString
 template <class Row>
 void readStored(const SqliteStatement& query, Row& row)
 {
-    row.title = query.text(1);
+    row.nulls = 0;
+    const auto text = [&](int column, typename Row::Column flag, QString& out) {
+        if (std::optional<QString> value = query.text(column))
+            out = std::move(*value);
+        else
+            row.nulls |= flag;
+    };
+    text(1, Row::Title, row.title);
     row.done = query.int64(2) != 0;
-    row.day = query.text(3);
+    text(3, Row::Day, row.day);
     row.zs = query.int64(4);
-    row.stepsJson = query.text(5);
-    if (row.stepsJson && *row.stepsJson != emptySteps)
-        row.steps = pemby::decodeSharedSteps(*row.stepsJson);
-    row.note = query.text(6);
-    row.noteID = query.text(7);
-    row.link = query.text(8);
-    row.sourceApp = query.text(9);
+    // The text is looked at once, here: whether it is exactly what its steps encode to.
+    // Only the decoded steps are kept.
+    QString stepsJson;
+    text(5, Row::Steps, stepsJson);
+    if (row.isNull(Row::Steps)) {
+        row.canonical = false;
+    } else if (stepsJson == emptySteps) {
+        row.canonical = true;
+    } else {
+        row.steps = pemby::decodeSharedSteps(stepsJson);
+        row.canonical = pemby::encodeSharedSteps(row.steps) == stepsJson;
+    }
+    text(6, Row::Note, row.note);
+    text(7, Row::NoteID, row.noteID);
+    text(8, Row::Link, row.link);
+    text(9, Row::SourceApp, row.sourceApp);
     row.deleted = query.int64(10) != 0;
     row.deletedByOther = !query.isNull(11);
 }
@@ -186,11 +202,6 @@ template <class T>
     return a.size() == b.size() && (a.constData() == b.constData() || sameCharacters(a, b));
 }
 
-[[gnu::always_inline]] inline bool same(const std::optional<QString>& stored, const QString& value)
-{
-    return stored && same(*stored, value);
-}
-
 [[gnu::noinline]] bool adoptCharacters(QString& stored, const QString& value)
 {
     if (QStringView(stored) != QStringView(value))
@@ -199,17 +210,23 @@ template <class T>
     return true;
 }
 
-[[gnu::always_inline]] inline bool adopt(std::optional<QString>& stored, const QString& value)
+[[gnu::always_inline]] inline bool adopt(QString& stored, const QString& value)
 {
-    if (!stored || stored->size() != value.size())
+    if (stored.size() != value.size())
         return false;
-    return stored->constData() == value.constData() || adoptCharacters(*stored, value);
+    return stored.constData() == value.constData() || adoptCharacters(stored, value);
 }
 
-[[gnu::always_inline]] inline bool adopt(std::optional<QString>& stored, const std::optional<QString>& value)
+// A NULL column (`null`) matches no value, and a value no NULL.
+[[gnu::always_inline]] inline bool adopt(QString& stored, bool null, const QString& value)
 {
-    if (!stored || !value)
-        return !stored && !value;
+    return !null && adopt(stored, value);
+}
+
+[[gnu::always_inline]] inline bool adopt(QString& stored, bool null, const std::optional<QString>& value)
+{
+    if (null || !value)
+        return null && !value;
     return adopt(stored, *value);
 }
 
@@ -217,36 +234,38 @@ template <class T>
 
 bool FamilyStore::StoredRow::matches(const SharedThing& thing)
 {
-    if (deleted || done != thing.done || zs != thing.zs || !adopt(title, thing.title) || !adopt(day, thing.day)
-        || !adopt(note, thing.note) || !adopt(noteID, thing.noteID) || !adopt(link, thing.link)
-        || !adopt(sourceApp, thing.sourceApp) || !stepsJson)
+    if (deleted || done != thing.done || zs != thing.zs || !adopt(title, isNull(Title), thing.title)
+        || !adopt(day, isNull(Day), thing.day) || !adopt(note, isNull(Note), thing.note)
+        || !adopt(noteID, isNull(NoteID), thing.noteID) || !adopt(link, isNull(Link), thing.link)
+        || !adopt(sourceApp, isNull(SourceApp), thing.sourceApp) || !canonical)
         return false;
-    // The stored text must be exactly what the steps encode to; decoding it once and
-    // comparing values spares encoding every thing's steps on every publication.
-    if (thing.steps.isEmpty())
-        return adopt(stepsJson, emptySteps);
+    // The stored text is exactly what the steps encode to; comparing the decoded steps
+    // spares encoding every thing's steps on every publication.
     if (steps != thing.steps)
         return false;
     if (!steps.isSharedWith(thing.steps))
         steps = thing.steps;
-    if (canonical < 0)
-        canonical = pemby::encodeSharedSteps(steps) == *stepsJson ? 1 : 0;
-    return canonical == 1;
+    return true;
 }
 
-FamilyStore::StoredRow FamilyStore::StoredRow::written(const SharedThing& thing, const QString& stepsJson)
+bool FamilyStore::StoredRow::isLiveOf(const QString& app) const
+{
+    return !deleted && !isNull(SourceApp) && same(sourceApp, app);
+}
+
+FamilyStore::StoredRow FamilyStore::StoredRow::written(const SharedThing& thing)
 {
     StoredRow stored;
+    stored.nulls = (thing.day ? 0 : Day) | (thing.noteID ? 0 : NoteID) | (thing.link ? 0 : Link);
     stored.title = thing.title;
     stored.done = thing.done;
-    stored.day = thing.day;
+    stored.day = thing.day.value_or(QString());
     stored.zs = thing.zs;
-    stored.stepsJson = stepsJson;
     stored.steps = thing.steps;
-    stored.canonical = 1;
+    stored.canonical = true;
     stored.note = thing.note;
-    stored.noteID = thing.noteID;
-    stored.link = thing.link;
+    stored.noteID = thing.noteID.value_or(QString());
+    stored.link = thing.link.value_or(QString());
     stored.sourceApp = thing.sourceApp;
     return stored;
 }
@@ -255,15 +274,15 @@ SharedThing FamilyStore::StoredRow::toShared(const QString& id) const
 {
     SharedThing row;
     row.id = id;
-    row.title = title.value_or(QString());
+    row.title = title;
     row.done = done;
-    row.day = day;
+    row.day = optional(Day, day);
     row.zs = zs;
     row.steps = steps;
-    row.note = note.value_or(QString());
-    row.noteID = noteID;
-    row.link = link;
-    row.sourceApp = sourceApp.value_or(QString());
+    row.note = note;
+    row.noteID = optional(NoteID, noteID);
+    row.link = optional(Link, link);
+    row.sourceApp = sourceApp;
     return row;
 }
 
@@ -663,14 +682,28 @@ bool FamilyStore::cacheIsCurrent() const
     return cacheValid_ && db_.dataVersion() == cacheVersion_;
 }
 
-void FamilyStore::forgetCache()
+void FamilyStore::dropGroups()
 {
-    lastGroups_.clear();
-    cacheValid_ = false;
-    cacheSeq_ = 0;
+    lastGroups_ = {};
+    lastGroupsApp_.reset();
     touched_.clear();
     rowAt_.clear();
-    order_.clear();
+    // Released, not only emptied: it held a place for every row.
+    order_ = {};
+}
+
+void FamilyStore::touchedSinceGroups(const QString& id)
+{
+    // Said of the groups held; with none held, every row is compared next time anyway.
+    if (lastGroupsApp_)
+        touched_.insert(id);
+}
+
+void FamilyStore::forgetCache()
+{
+    dropGroups();
+    cacheValid_ = false;
+    cacheSeq_ = 0;
     cache_.clear();
     liveRows_.reset();
 }
@@ -703,9 +736,9 @@ std::optional<SqliteFailure> FamilyStore::loadCache(std::optional<qint64> knownV
         read = query.forEachRow([&](const SqliteStatement& found) {
             const QString id = found.text(0).value_or(QString());
             // The next publication compares these again, and needs no other row.
-            touched_.insert(id);
+            touchedSinceGroups(id);
             if (found.int64(12) != 0) {
-                order_.clear();
+                order_ = {};
                 cache_.erase(id);
                 return;
             }
@@ -750,7 +783,7 @@ void FamilyStore::recache(const QString& id)
     if (!cacheValid_)
         return;
     liveRows_.reset();
-    touched_.insert(id);
+    touchedSinceGroups(id);
     SqliteStatement query(db_, (QByteArray(selectStored) + " WHERE id = ?;").constData());
     query.bindText(1, id);
     switch (query.step()) {
@@ -761,7 +794,7 @@ void FamilyStore::recache(const QString& id)
         break;
     }
     case SqliteStatement::Step::Done:
-        order_.clear();
+        order_ = {};
         cache_.erase(id);
         break;
     case SqliteStatement::Step::Failed:
@@ -792,7 +825,8 @@ FamilyStore::Publication FamilyStore::publish(const QList<SharedThing>& rows, co
 }
 
 FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QString& app,
-                                              std::optional<std::chrono::milliseconds> wait, const Guard& guard)
+                                              std::optional<std::chrono::milliseconds> wait, const Guard& guard,
+                                              Next next)
 {
     QMutexLocker lock(&mutex_);
     if (!begin(wait.value_or(busyTimeout_)))
@@ -810,6 +844,8 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
         return true;
     };
     if (sameGroups() && cacheIsCurrent() && touched_.isEmpty()) {
+        if (next == Next::Changes)
+            dropGroups();
         readSucceeded();
         return {answer(false), 0, now()};
     }
@@ -862,19 +898,26 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
     // as its upsert would.
     const auto workFor = [&] {
         Work work;
-        const quint64 publication = ++publications_;
+        // The numbers start again after four billion publications: none is left from before.
+        if (++publications_ == 0) {
+            for (auto& [id, stored] : cache_)
+                stored.seen = 0;
+            publications_ = 1;
+        }
+        const quint32 publication = publications_;
         qsizetype seenLive = 0;
         // The rows name their app in a text of their own: once one is found equal to
         // `app`, the rest share it and are told by pointer. Held, so it stays that text.
         QString appText = app;
-        const auto isApp = [&](const std::optional<QString>& text) {
-            if (!text || text->size() != app.size())
+        const auto isApp = [&](const StoredRow& stored) {
+            const QString& text = stored.sourceApp;
+            if (stored.isNull(StoredRow::SourceApp) || text.size() != app.size())
                 return false;
-            if (text->constData() == appText.constData())
+            if (text.constData() == appText.constData())
                 return true;
-            if (!sameCharacters(*text, app))
+            if (!sameCharacters(text, app))
                 return false;
-            appText = *text;
+            appText = text;
             return true;
         };
         work.order.reserve(rows.size());
@@ -898,7 +941,7 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
                 continue;
             }
             StoredRow& stored = entry->second;
-            if (stored.seen != publication && !stored.deleted && isApp(stored.sourceApp))
+            if (stored.seen != publication && !stored.deleted && isApp(stored))
                 ++seenLive;
             stored.seen = publication;
             // Deleted by another app and not acknowledged: no upsert may revive it.
@@ -913,13 +956,13 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
         if (!liveRows_ || liveRows_->first != app) {
             qsizetype live = 0;
             for (const auto& [id, stored] : cache_)
-                live += !stored.deleted && same(stored.sourceApp, app);
+                live += stored.isLiveOf(app);
             liveRows_ = std::pair(app, live);
         }
         if (seenLive == liveRows_->second)
             return work;
         for (const auto& [id, stored] : cache_) {
-            if (stored.seen != publication && !stored.deleted && same(stored.sourceApp, app))
+            if (stored.seen != publication && stored.isLiveOf(app))
                 work.vanished.append(id);
         }
         return work;
@@ -994,7 +1037,7 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
         }
         for (const QString& id : std::as_const(gone)) {
             const auto found = cache_.find(id);
-            if (found != cache_.end() && !found->second.deleted && same(found->second.sourceApp, app))
+            if (found != cache_.end() && found->second.isLiveOf(app))
                 work.vanished.append(id);
         }
         return work;
@@ -1036,14 +1079,26 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
             && std::any_of(lastGroups_.cbegin(), lastGroups_.cend(),
                            [](const QList<SharedThing>& group) { return !group.isEmpty() && group.isDetached(); });
     };
+    // What is kept for the next publication. A held-back or refused row must be looked at
+    // again next time, not taken as published.
+    const auto keepForNext = [&](const Work& work, const QStringList& notPublished) {
+        if (next == Next::Changes) {
+            dropGroups();
+            return;
+        }
+        keepOrder(work);
+        if (keepsHeld()) {
+            for (const QString& id : notPublished + work.vanished)
+                touched_.insert(id);
+            for (const SharedThing* row : std::as_const(work.upserts))
+                touched_.insert(row->id);
+        } else {
+            remember(incremental, changedGroups, notPublished);
+        }
+    };
     Work work = computeWork();
     if (work.isEmpty()) {
-        keepOrder(work);
-        // A refused row must be answered as such next time too, not taken as published.
-        if (keepsHeld())
-            touched_.unite(QSet<QString>(work.refused.cbegin(), work.refused.cend()));
-        else
-            remember(incremental, changedGroups, work.refused);
+        keepForNext(work, work.refused);
         readSucceeded();
         Publication publication{answer(false), 0, now()};
         publication.refused = work.refused;
@@ -1085,16 +1140,7 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
     }
     if (!db_.exec("COMMIT;", SqliteConnection::OnError::Quiet))
         return rollBack(db_.lastFailure());
-    keepOrder(work);
-    // A held-back or refused row must be looked at again next time, not taken as published.
-    if (keepsHeld()) {
-        for (const QString& id : heldBack + refused + work.vanished)
-            touched_.insert(id);
-        for (const SharedThing* row : std::as_const(work.upserts))
-            touched_.insert(row->id);
-    } else {
-        remember(incremental, changedGroups, heldBack + refused);
-    }
+    keepForNext(work, heldBack + refused);
     keepUpWithOwnWrites();
     return committed(std::move(out));
 }
@@ -1115,14 +1161,13 @@ std::optional<SqliteFailure> FamilyStore::writeRows(const QList<const SharedThin
                                                     const Guard& guard, RowsWritten& out)
 {
     // The count of the app's live rows follows every row written, where it is kept.
-    const auto liveOfApp = [&](const StoredRow& stored) { return !stored.deleted && same(stored.sourceApp, app); };
     SqliteStatement upsert(db_, upsertRow);
     for (const SharedThing* row : upserts) {
         // A row another app changed in a way the plan has not taken in yet is not
         // written over: the caller takes the change in first.
         if (guard) {
             const auto stored = cache_.find(row->id);
-            if (stored != cache_.end() && !stored->second.deleted && same(stored->second.sourceApp, app)
+            if (stored != cache_.end() && stored->second.isLiveOf(app)
                 && !guard(row, stored->second.toShared(row->id))) {
                 out.heldBack.append(row->id);
                 continue;
@@ -1133,7 +1178,7 @@ std::optional<SqliteFailure> FamilyStore::writeRows(const QList<const SharedThin
         bindRow(upsert, *row, stepsJson, stamp);
         if (!upsert.run())
             return upsert.failure();
-        if (const auto before = cache_.find(row->id); before != cache_.end() && liveOfApp(before->second) && liveRows_)
+        if (const auto before = cache_.find(row->id); before != cache_.end() && before->second.isLiveOf(app) && liveRows_)
             --liveRows_->second;
         if (db_.changes() <= 0) {
             // Only a row another app deleted, and its owner has not taken that over,
@@ -1147,7 +1192,7 @@ std::optional<SqliteFailure> FamilyStore::writeRows(const QList<const SharedThin
         ++out.written;
         if (same(row->sourceApp, app) && liveRows_)
             ++liveRows_->second;
-        cache_.insert_or_assign(row->id, StoredRow::written(*row, stepsJson));
+        cache_.insert_or_assign(row->id, StoredRow::written(*row));
     }
     SqliteStatement mark(db_, markRowDeleted);
     for (const QString& id : vanished) {
@@ -1192,9 +1237,7 @@ FamilyStore::Publication FamilyStore::publishChanged(const QList<SharedThing>& r
         return {refusedAnswer()};
     // The whole publication's bookkeeping of groups and order does not hold for a part:
     // a later whole one compares every row again.
-    lastGroups_.clear();
-    rowAt_.clear();
-    order_.clear();
+    dropGroups();
     liveRows_.reset();
 
     QList<const SharedThing*> upserts;
@@ -1221,7 +1264,7 @@ FamilyStore::Publication FamilyStore::publishChanged(const QList<SharedThing>& r
             if (named.contains(id))
                 continue;
             const auto found = cache_.find(id);
-            if (found != cache_.end() && !found->second.deleted && same(found->second.sourceApp, app))
+            if (found != cache_.end() && found->second.isLiveOf(app))
                 vanished.append(id);
         }
     };

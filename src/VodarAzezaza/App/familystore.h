@@ -144,9 +144,13 @@ public:
     // at once that nothing changed. It holds the groups of the last publication, unless
     // that one went over every row while no one else held the earlier groups: it keeps
     // those then, with the rows that publication changed to be looked at again.
+    // `next` says what the caller publishes afterwards: the groups again, or only what
+    // changed (publishChanged), for which the store keeps nothing of these groups.
     using RowGroups = QList<QList<SharedThing>>;
+    enum class Next { Groups, Changes };
     Publication publish(const RowGroups& groups, const QString& app,
-                        std::optional<std::chrono::milliseconds> wait = std::nullopt, const Guard& guard = {});
+                        std::optional<std::chrono::milliseconds> wait = std::nullopt, const Guard& guard = {},
+                        Next next = Next::Groups);
     // The same for a part of the app's rows: writes those of `rows` whose stored values
     // differ and marks `gone` deleted where it is a live row of the app and not among
     // `rows`; every other row is left as it is. What is compared is what the store
@@ -188,27 +192,37 @@ public:
 
 private:
     // A row as the file holds it, for publish to compare against without a query per
-    // row. NULL columns are nullopt, and a NULL never matches a value.
+    // row. A NULL column is flagged in `nulls` (its text left empty), and a NULL never
+    // matches a value. Kept small: the store holds one for every row of the family.
     struct StoredRow {
-        std::optional<QString> title;
-        bool done = false;
-        std::optional<QString> day;
+        enum Column : quint8 { Title = 1, Day = 2, Steps = 4, Note = 8, NoteID = 16, Link = 32, SourceApp = 64 };
+        QString title;
+        QString day;
+        QString note;
+        QString noteID;
+        QString link;
+        QString sourceApp;
+        QList<SharedStep> steps;         // steps_json decoded
         qint64 zs = 0;
-        std::optional<QString> stepsJson;
-        QList<SharedStep> steps;         // stepsJson decoded
-        int canonical = -1;              // whether stepsJson is what encoding `steps` gives; -1 not known yet
-        std::optional<QString> note;
-        std::optional<QString> noteID;
-        std::optional<QString> link;
-        std::optional<QString> sourceApp;
-        bool deleted = false;
-        bool deletedByOther = false;     // deleted_by set: only its owner's acknowledgement revives it
-        quint64 seen = 0;                // the publication that last named it
+        quint32 seen = 0;                // the publication that last named it
+        quint8 nulls = 0x7f;             // the Columns that are NULL
+        bool done : 1 = false;
+        bool deleted : 1 = false;
+        bool deletedByOther : 1 = false; // deleted_by set: only its owner's acknowledgement revives it
+        // steps_json is exactly what encoding `steps` gives, so the text itself need not be kept.
+        bool canonical : 1 = false;
+        bool isNull(Column column) const { return nulls & column; }
+        std::optional<QString> optional(Column column, const QString& text) const
+        {
+            return isNull(column) ? std::nullopt : std::optional<QString>(text);
+        }
         // Whether the row holds the thing's values; equal texts are shared afterwards.
         bool matches(const SharedThing& thing);
+        // A live row published by `app`.
+        bool isLiveOf(const QString& app) const;
         SharedThing toShared(const QString& id) const;
-        // The row as just written from `thing`, its steps encoded as `stepsJson`.
-        static StoredRow written(const SharedThing& thing, const QString& stepsJson);
+        // The row as just written from `thing`.
+        static StoredRow written(const SharedThing& thing);
     };
     struct FileIdentity {
         qint64 device = -1;
@@ -271,6 +285,10 @@ private:
     // The rows publish compares against: current while no other connection committed.
     bool cacheIsCurrent() const;
     void forgetCache();
+    // Drops what the store holds of the last publication in groups; a later one compares
+    // every row again.
+    void dropGroups();
+    void touchedSinceGroups(const QString& id);
     // Reads every row, or, when the cache holds the file as it was, the rows written
     // since; the failure when that could not be done.
     // `knownVersion` and `knownSeq`: data_version and the log's number when the caller
@@ -329,14 +347,15 @@ private:
     qint64 cacheSeq_ = 0;
     // A trigger or view we did not make, by name; writes are refused while it stands.
     std::optional<QString> planted_;
-    quint64 publications_ = 0;
+    quint32 publications_ = 0;
     // The groups of the last publication, or of an earlier one; the cache holds what they
     // published but for the rows touched since (written by anyone, held back, refused).
     RowGroups lastGroups_;
     QSet<QString> touched_;
     // Where each row of the last publication stood: group, index.
     QHash<QString, std::pair<qsizetype, qsizetype>> rowAt_;
-    QString lastGroupsApp_;
+    // The app of the groups held; none while none are held.
+    std::optional<QString> lastGroupsApp_;
     // How many live rows of an app the cache holds, while it has not changed since.
     std::optional<std::pair<QString, qsizetype>> liveRows_;
 };

@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 
 using namespace std::chrono_literals;
 
@@ -15,8 +18,7 @@ FamilySync::FamilySync(FamilyStore& store, QString app, const QString& basePath)
     : store_(store)
     , app_(std::move(app))
 {
-    if (!basePath.isEmpty())
-        openBase(basePath);
+    openBase(basePath);
     retry_.setSingleShot(true);
     retry_.setInterval(othersRetryInterval);
     QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { retryOthers(); });
@@ -24,30 +26,81 @@ FamilySync::FamilySync(FamilyStore& store, QString app, const QString& basePath)
 
 void FamilySync::openBase(const QString& path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    auto opened = SqliteConnection::open(path);
-    if (!opened.connection.isOpen()) {
-        qCWarning(lcSync) << "the sync's base did not open; it is kept in memory:" << opened.error.value_or(path);
-        return;
+    if (!path.isEmpty()) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        auto opened = SqliteConnection::open(path);
+        if (opened.connection.isOpen()) {
+            file_ = std::move(opened.connection);
+            if (!setUpBase())
+                file_.close();
+        }
+        if (!file_.isOpen())
+            qCWarning(lcSync) << "the sync's base did not open; it is kept in memory:" << opened.error.value_or(path);
     }
-    file_ = std::move(opened.connection);
-    file_.exec("PRAGMA trusted_schema=OFF;");
-    file_.exec("PRAGMA journal_mode=WAL;");
-    // Kept across a crash of the app, which is what it is for; a power cut may take the
-    // last publication's base, and the next publication writes it again.
-    file_.exec("PRAGMA synchronous=NORMAL;");
-    if (!file_.exec("CREATE TABLE IF NOT EXISTS base (id TEXT PRIMARY KEY, title TEXT NOT NULL, done INTEGER NOT NULL, "
-                    "day TEXT, steps_json TEXT NOT NULL, note TEXT NOT NULL, note_id TEXT);")) {
-        file_.close();
+    if (!file_.isOpen()) {
+        file_ = SqliteConnection::open(QStringLiteral(":memory:")).connection;
+        // Not even that: every base stays in unwritten_.
+        if (file_.isOpen() && !setUpBase())
+            file_.close();
         return;
     }
     SqliteStatement query(file_, "SELECT id, title, done, day, steps_json, note, note_id FROM base;");
     query.forEachRow([&](const SqliteStatement& row) {
         base_.insert(row.text(0).value_or(QString()),
-                     Agreed{row.text(1).value_or(QString()), row.int64(2) != 0, row.text(3),
-                            pemby::decodeSharedSteps(row.text(4).value_or(QStringLiteral("[]"))),
-                            row.text(5).value_or(QString()), row.text(6)});
+                     digestOf(Agreed{row.text(1).value_or(QString()), row.int64(2) != 0, row.text(3),
+                                     pemby::decodeSharedSteps(row.text(4).value_or(QStringLiteral("[]"))),
+                                     row.text(5).value_or(QString()), row.text(6)}));
     });
+}
+
+bool FamilySync::setUpBase()
+{
+    file_.exec("PRAGMA trusted_schema=OFF;");
+    file_.exec("PRAGMA journal_mode=WAL;");
+    // Kept across a crash of the app, which is what it is for; a power cut may take the
+    // last publication's base, and the next publication writes it again.
+    file_.exec("PRAGMA synchronous=NORMAL;");
+    // A merge reads a few rows, and a publication writes through: the default cache of
+    // two megabytes would hold pages that are seldom read again.
+    file_.exec("PRAGMA cache_size=-256;");
+    return file_.exec("CREATE TABLE IF NOT EXISTS base (id TEXT PRIMARY KEY, title TEXT NOT NULL, done INTEGER NOT NULL, "
+                      "day TEXT, steps_json TEXT NOT NULL, note TEXT NOT NULL, note_id TEXT);");
+}
+
+FamilySync::Digest FamilySync::digestOf(const Agreed& agreed)
+{
+    // Each text with its length and each optional with whether it is there, so no two
+    // bases make the same bytes.
+    QVarLengthArray<char, 1024> bytes;
+    const auto add = [&](const void* data, size_t size) {
+        bytes.append(static_cast<const char*>(data), qsizetype(size));
+    };
+    const auto addNumber = [&](qint64 number) { add(&number, sizeof number); };
+    const auto addText = [&](const QString& text) {
+        addNumber(text.size());
+        add(text.constData(), size_t(text.size()) * sizeof(QChar));
+    };
+    const auto addOptional = [&](const std::optional<QString>& text) {
+        addNumber(text ? 1 : 0);
+        if (text)
+            addText(*text);
+    };
+    addText(agreed.title);
+    addNumber(agreed.done ? 1 : 0);
+    addOptional(agreed.day);
+    addNumber(agreed.steps.size());
+    for (const SharedStep& step : agreed.steps) {
+        addText(step.title);
+        addNumber(step.done ? 1 : 0);
+    }
+    addText(agreed.note);
+    addOptional(agreed.noteID);
+    // Two hashes under keys of this run, drawn at random: no text written elsewhere can
+    // be chosen to meet another's digest, and 128 bits leave nothing to chance.
+    static const std::array<size_t, 2> keys{size_t(QRandomGenerator::system()->generate64() | 1),
+                                            size_t(QRandomGenerator::system()->generate64() | 1)};
+    return Digest{quint64(qHashBits(bytes.constData(), size_t(bytes.size()), keys[0])),
+                  quint64(qHashBits(bytes.constData(), size_t(bytes.size()), keys[1]))};
 }
 
 FamilySync::Take FamilySync::merge(const Agreed& plan, const Agreed& stored, const std::optional<Agreed>& base)
@@ -79,11 +132,42 @@ FamilySync::Take FamilySync::merge(const Agreed& plan, const Agreed& stored, con
 
 std::optional<FamilySync::Agreed> FamilySync::base(const QString& id) const
 {
-    if (const auto own = base_.constFind(id); own != base_.cend())
-        return *own;
+    if (const auto own = base_.constFind(id); own != base_.cend()) {
+        if (const auto unwritten = unwritten_.constFind(id); unwritten != unwritten_.cend())
+            return *unwritten;
+        // Only the base agreed on: a row the file holds from before (a write that failed
+        // unseen, another hand on the file) is no base.
+        std::optional<Agreed> kept = readBase(id);
+        if (kept && digestOf(*kept) == *own)
+            return kept;
+        qCWarning(lcSync) << "the sync's base of" << id << "could not be read back";
+        return std::nullopt;
+    }
     if (const auto logged = logged_.constFind(id); logged != logged_.cend())
         return *logged;
     return std::nullopt;
+}
+
+std::optional<FamilySync::Agreed> FamilySync::readBase(const QString& id) const
+{
+    if (!file_.isOpen())
+        return std::nullopt;
+    if (!get_)
+        get_ = std::make_unique<SqliteStatement>(file_, "SELECT title, done, day, steps_json, note, note_id "
+                                                        "FROM base WHERE id = ?;");
+    get_->reset();
+    get_->bindText(1, id);
+    std::optional<Agreed> agreed;
+    if (get_->step() == SqliteStatement::Step::Row) {
+        agreed = Agreed{get_->text(0).value_or(QString()), get_->int64(1) != 0, get_->text(2),
+                        pemby::decodeSharedSteps(get_->text(3).value_or(QStringLiteral("[]"))),
+                        get_->text(4).value_or(QString()), get_->text(5)};
+    }
+    if (get_->failure())
+        get_.reset();
+    else
+        get_->reset();
+    return agreed;
 }
 
 FamilyStore::Guard FamilySync::guard() const
@@ -107,16 +191,27 @@ QString rowID(const Thing& thing)
     return thing.syncID ? thing.syncID->toString() : thing.id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// The text of a place's day, made once for all its rows: they share it.
+std::optional<QString> dayText(const Place& place)
+{
+    const std::optional<Day> day = place.day();
+    return day ? std::optional<QString>(day->iso()) : std::nullopt;
+}
+
 } // namespace
 
 SharedThing FamilySync::row(const Thing& thing, const std::optional<Day>& day, double now) const
+{
+    return row(thing, day ? std::optional<QString>(day->iso()) : std::nullopt, now);
+}
+
+SharedThing FamilySync::row(const Thing& thing, const std::optional<QString>& day, double now) const
 {
     SharedThing row;
     row.id = rowID(thing);
     row.title = thing.title;
     row.done = thing.done;
-    if (day)
-        row.day = day->iso();
+    row.day = day;
     row.zs = thing.zs;
     if (!thing.steps.isEmpty()) {
         row.steps.reserve(thing.steps.size());
@@ -131,18 +226,27 @@ SharedThing FamilySync::row(const Thing& thing, const std::optional<Day>& day, d
     return row;
 }
 
+quint32 FamilySync::Places::number(const Place& place)
+{
+    if (const auto known = numbers.constFind(place); known != numbers.cend())
+        return *known;
+    places.append(place);
+    return numbers.insert(place, quint32(places.size() - 1)).value();
+}
+
 std::optional<Thing> FamilySync::ownThing(const Planner& plan, const QString& id, std::optional<Place>* at) const
 {
     // A thing that moved since the last publication is in a changed place, and so
     // already among the rows: one that is not where it stood is gone.
-    const auto place = placeOf_.constFind(id);
-    if (place == placeOf_.cend())
+    const auto number = placeOf_.of.constFind(id);
+    if (number == placeOf_.of.cend())
         return std::nullopt;
-    const QList<Thing> there = plan.things(*place);
+    const Place& place = placeOf_.places[*number];
+    const QList<Thing> there = plan.things(place);
     const auto thing = std::find_if(there.cbegin(), there.cend(), [&](const Thing& t) { return t.syncID == id; });
     if (thing == there.cend())
         return std::nullopt;
-    *at = *place;
+    *at = place;
     return *thing;
 }
 
@@ -161,14 +265,16 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
         // now, a thing deleted while the planner was closed), which only a look at all
         // of them finds.
         FamilyStore::RowGroups groups;
-        QHash<QString, Place> places;
+        Places places;
         const auto add = [&](const Place& place, const QList<Thing>& things) {
             QList<SharedThing> rows;
             rows.reserve(things.size());
+            const std::optional<QString> day = dayText(place);
+            const quint32 number = places.number(place);
             for (const Thing& thing : things) {
-                rows.append(row(thing, place.day(), now));
-                if (!places.contains(rows.last().id))
-                    places.insert(rows.last().id, place);
+                rows.append(row(thing, day, now));
+                if (!places.of.contains(rows.last().id))
+                    places.of.insert(rows.last().id, number);
             }
             groups.append(rows);
         };
@@ -178,7 +284,9 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
             add(Place::inList(int(l)), plan.lists[l].things);
         for (auto it = plan.months.cbegin(); it != plan.months.cend(); ++it)
             add(Place::inMonth(it.key()), *it);
-        FamilyStore::Publication published = store_.publish(groups, app_, wait, guarded);
+        // Only changes are published after this one: the store need not keep the groups.
+        FamilyStore::Publication published =
+            store_.publish(groups, app_, wait, guarded, FamilyStore::Next::Changes);
         if (published.answer.isFailed())
             return published;
         const QSet<QString> held = notAgreed(published);
@@ -203,6 +311,7 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
     for (const Place& place : changed) {
         const QList<Thing> things = plan.things(place);
         const QList<Thing> before = published_->things(place);
+        const std::optional<QString> day = dayText(place);
         // Mostly one thing changed where it stood, and the rest are the very things
         // published: they are passed over without a look at their ids.
         qsizetype i = 0;
@@ -210,7 +319,7 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
                && things[i].syncID == before[i].syncID;
              ++i) {
             if (!(things[i] == before[i]))
-                rows.append(row(things[i], place.day(), now));
+                rows.append(row(things[i], day, now));
         }
         if (i == things.size() && i == before.size())
             continue;
@@ -220,7 +329,7 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
         for (qsizetype k = i; k < things.size(); ++k) {
             const auto found = was.constFind(things[k].id);
             if (found == was.cend() || !(before[*found] == things[k]))
-                rows.append(row(things[k], place.day(), now));
+                rows.append(row(things[k], day, now));
             came.insert(rowID(things[k]));
             placed.append({rowID(things[k]), place});
         }
@@ -254,7 +363,7 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
     agreed(rows, held);
     // The things that stayed where they were published are where placeOf_ has them.
     for (const auto& [id, place] : std::as_const(placed))
-        placeOf_.insert(id, place);
+        placeOf_.of.insert(id, placeOf_.number(place));
     published_ = plan;
     again_ = held;
     return published;
@@ -273,7 +382,10 @@ Result<FamilyStore::Changes> FamilySync::readChanges()
         // Written by another app: the next publication looks at it, changed here or not.
         if (change.live && !change.publisherWroteLast && published_)
             again_.insert(change.row.id);
-        if (change.publisherWroteLast)
+        // A row with a base of our own never looks at what the log kept.
+        if (base_.contains(change.row.id))
+            logged_.remove(change.row.id);
+        else if (change.publisherWroteLast)
             logged_.insert(change.row.id, Agreed::of(change.row));
         else if (change.before)
             logged_.insert(change.row.id, *change.before);
@@ -291,13 +403,16 @@ void FamilySync::agreed(const QList<SharedThing>& rows, const QSet<QString>& hel
         if (heldBack.contains(row.id))
             continue;
         Agreed agreed = Agreed::of(row);
+        const Digest digest = digestOf(agreed);
         auto it = base_.find(row.id);
-        if (it != base_.end() && *it == agreed)
+        if (it != base_.end() && *it == digest)
             continue;
-        if (it == base_.end())
-            it = base_.insert(row.id, agreed);
-        else
-            *it = agreed;
+        if (it == base_.end()) {
+            base_.insert(row.id, digest);
+            logged_.remove(row.id);
+        } else {
+            *it = digest;
+        }
         changed.append({row.id, std::move(agreed)});
     }
     keep(changed);
@@ -324,54 +439,71 @@ void FamilySync::settled(const QString& id, const Agreed& plan, const Agreed& st
         next.note = stored.note;
         next.noteID = stored.noteID;
     }
-    if (base_.value(id) == next && base_.contains(id))
+    const Digest digest = digestOf(next);
+    if (const auto own = base_.constFind(id); own != base_.cend() && *own == digest)
         return;
-    base_.insert(id, next);
+    base_.insert(id, digest);
+    logged_.remove(id);
     keep({{id, next}});
 }
 
 void FamilySync::keep(const QList<std::pair<QString, Agreed>>& changed)
 {
-    if (changed.isEmpty() || !file_.isOpen())
+    if (changed.isEmpty() && unwritten_.isEmpty())
         return;
+    // One transaction: the base on disk is the one of a whole publication or the last.
+    // A single row is a transaction of its own. Bases that did not go to the file before
+    // go with these, older first, so a newer one of the same row wins.
+    const bool several = changed.size() + unwritten_.size() > 1;
+    bool written = file_.isOpen() && (!several || file_.exec("BEGIN;"));
+    for (auto it = unwritten_.cbegin(); written && it != unwritten_.cend(); ++it)
+        written = put(it.key(), *it);
+    for (qsizetype i = 0; written && i < changed.size(); ++i)
+        written = put(changed[i].first, changed[i].second);
+    if (written && several)
+        written = file_.exec("COMMIT;");
+    if (written) {
+        unwritten_.clear();
+        return;
+    }
+    if (several)
+        file_.exec("ROLLBACK;", SqliteConnection::OnError::Quiet);
+    // Held here until the file takes them: the file's rows are older than the digests.
+    for (const auto& [id, agreed] : changed)
+        unwritten_.insert(id, agreed);
+}
+
+bool FamilySync::put(const QString& id, const Agreed& agreed)
+{
     if (!put_)
         put_ = std::make_unique<SqliteStatement>(file_, "INSERT OR REPLACE INTO base (id, title, done, day, steps_json, "
                                                         "note, note_id) VALUES (?, ?, ?, ?, ?, ?, ?);");
-    // One transaction: the base on disk is the one of a whole publication or the last.
-    // A single row is a transaction of its own.
-    const bool several = changed.size() > 1;
-    if (several)
-        file_.exec("BEGIN;");
-    for (const auto& [id, agreed] : changed) {
-        put_->reset();
-        put_->bindText(1, id);
-        put_->bindText(2, agreed.title);
-        put_->bindInt64(3, agreed.done ? 1 : 0);
-        put_->bindOptionalText(4, agreed.day);
-        put_->bindText(5, pemby::encodeSharedSteps(agreed.steps));
-        put_->bindText(6, agreed.note);
-        put_->bindOptionalText(7, agreed.noteID);
-        if (!put_->run()) {
-            if (several)
-                file_.exec("ROLLBACK;");
-            qCWarning(lcSync) << "couldn't keep the sync's base:" << put_->failure()->message;
-            // Made anew next time, so one failure does not stay with the statement.
-            put_.reset();
-            return;
-        }
-    }
-    if (several)
-        file_.exec("COMMIT;");
+    put_->reset();
+    put_->bindText(1, id);
+    put_->bindText(2, agreed.title);
+    put_->bindInt64(3, agreed.done ? 1 : 0);
+    put_->bindOptionalText(4, agreed.day);
+    put_->bindText(5, pemby::encodeSharedSteps(agreed.steps));
+    put_->bindText(6, agreed.note);
+    put_->bindOptionalText(7, agreed.noteID);
+    if (put_->run())
+        return true;
+    qCWarning(lcSync) << "couldn't keep the sync's base:" << put_->failure()->message;
+    // Made anew next time, so one failure does not stay with the statement.
+    put_.reset();
+    return false;
 }
 
 void FamilySync::forget()
 {
     published_.reset();
-    placeOf_.clear();
+    placeOf_ = {};
     again_.clear();
     base_.clear();
+    unwritten_.clear();
     logged_.clear();
     seq_ = 0;
+    // Rows left in the file by a delete that failed are never read: no digest names them.
     if (file_.isOpen())
         file_.exec("DELETE FROM base;");
 }

@@ -9,9 +9,11 @@
 // told by the store's change log.
 //
 // The base is kept in a small database of the planner's own (not in the shared one),
-// written with every publication, so it outlives a crash and a restart. A row with no
-// base of ours takes the one the store's change log kept, when it kept one; with none
-// at all, only fields that differ count as changed, and the plan keeps its values.
+// written with every publication, so it outlives a crash and a restart; in memory only
+// a digest of each row's base stays, enough to tell which rows changed, and the few
+// bases a merge needs are read back. A row with no base of ours takes the one the
+// store's change log kept, when it kept one; with none at all, only fields that differ
+// count as changed, and the plan keeps its values.
 //
 // Publishing looks at what changed since the last publication, not at the whole plan.
 // Ticks and renames of other apps' things that meet another app's lock wait here, on a
@@ -38,8 +40,8 @@ class FamilySync {
 public:
     using Agreed = FamilyStore::Agreed;
 
-    // `basePath` is where the base is kept; empty keeps it in memory only (a run that
-    // writes no file of its own).
+    // `basePath` is where the base is kept; empty, or a file that does not open, keeps
+    // it in a database in memory (a run that writes no file of its own).
     FamilySync(FamilyStore& store, QString app, const QString& basePath);
     FamilySync(const FamilySync&) = delete;
     FamilySync& operator=(const FamilySync&) = delete;
@@ -74,6 +76,8 @@ public:
     // The store's row of an own thing: `day` for a thing of a day, none for lists and
     // months; stamped `now`.
     SharedThing row(const Thing& thing, const std::optional<Day>& day, double now) const;
+    // The same with the day's text, which the rows of one day share.
+    SharedThing row(const Thing& thing, const std::optional<QString>& day, double now) const;
     // Makes the store hold the plan's own things, each thing's row guarded as guard()
     // says, and what the store took agreed. The first time, and after forget(), every
     // row of the plan and of the store is looked at; after that only the things that
@@ -132,11 +136,27 @@ private:
     // none when it is no longer there.
     std::optional<Thing> ownThing(const Planner& plan, const QString& id, std::optional<Place>* at) const;
     void openBase(const QString& path);
+    bool setUpBase();
+    // Keeps these bases on disk, with those that did not go there before.
     void keep(const QList<std::pair<QString, Agreed>>& changed);
+    bool put(const QString& id, const Agreed& agreed);
+    // The base the file holds for the row; nullopt when it holds none or cannot be read.
+    std::optional<Agreed> readBase(const QString& id) const;
+
+    // A base in sixteen bytes: a hash of every field, each told apart from the next.
+    struct Digest {
+        quint64 high = 0;
+        quint64 low = 0;
+        bool operator==(const Digest&) const = default;
+    };
+    static Digest digestOf(const Agreed& agreed);
 
     FamilyStore& store_;
     const QString app_;
-    QHash<QString, Agreed> base_;
+    // Each row with a base of ours, and the digest of that base. The base itself is in
+    // file_, or in unwritten_ while the file has not taken it.
+    QHash<QString, Digest> base_;
+    QHash<QString, Agreed> unwritten_;
     // What the store's change log says the rows held when the planner last wrote them,
     // for rows without a base of our own (a first start, a lost settings folder).
     QHash<QString, Agreed> logged_;
@@ -144,10 +164,20 @@ private:
     SqliteConnection file_;
     // Writes a row of the base; made once, as every publication writes some.
     std::unique_ptr<SqliteStatement> put_;
+    // Reads a row of the base, for a merge; reset after each read, so no read stays open.
+    mutable std::unique_ptr<SqliteStatement> get_;
 
     // The plan the store holds, as last published; none: publish it whole.
     std::optional<Planner> published_;
-    QHash<QString, Place> placeOf_;
+    // Where the last publication had each own thing. Each place is kept once and the
+    // things name it by number: an entry of a row is its id and four bytes.
+    struct Places {
+        QHash<QString, quint32> of;
+        QList<Place> places;
+        QHash<Place, quint32> numbers;
+        quint32 number(const Place& place);
+    };
+    Places placeOf_;
     // Own rows to look at in the next publication whatever changed in the plan: written
     // by another app since, or held back or refused the last time.
     QSet<QString> again_;

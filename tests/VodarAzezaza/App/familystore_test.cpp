@@ -186,6 +186,58 @@ TEST_F(FamilyStoreTest, AnyChangedFieldIsWritten)
     }
 }
 
+// A publication compares with the rows as the file holds them. Read back from the file,
+// the same values are unchanged, NULL and empty texts told apart, and a row that
+// differs in any one field is written.
+TEST_F(FamilyStoreTest, APublicationComparesEveryFieldOfTheRowsTheFileHolds)
+{
+    SharedThing full = row("F");
+    full.done = true;
+    full.day = QStringLiteral("2024-03-05");
+    full.zs = 5'000'000'000;
+    full.steps = {{QStringLiteral("one"), true}, {QStringLiteral("twö \"quoted\""), false}};
+    full.note = QStringLiteral("line 1\nline 2");
+    full.noteID = QStringLiteral("n");
+    full.link = QStringLiteral("l");
+    SharedThing empty = row("E");
+    empty.title = QString();
+    empty.day = QStringLiteral("");
+    empty.noteID = QStringLiteral("");
+    empty.link = QStringLiteral("");
+    const SharedThing none = row("N");
+    const QList<SharedThing> rows{full, empty, none};
+    ASSERT_EQ(FamilyStore(path(), clock()).publish(rows, "planner").written, 3);
+
+    const std::tuple<const char*, int, std::function<void(SharedThing&)>> changes[] = {
+        {"title", 0, [](SharedThing& t) { t.title = "other"; }},
+        {"title given", 1, [](SharedThing& t) { t.title = "t"; }},
+        {"done", 0, [](SharedThing& t) { t.done = false; }},
+        {"day", 0, [](SharedThing& t) { t.day = "2024-03-06"; }},
+        {"empty day cleared", 1, [](SharedThing& t) { t.day.reset(); }},
+        {"empty day given", 2, [](SharedThing& t) { t.day = ""; }},
+        {"zs", 0, [](SharedThing& t) { t.zs = 1; }},
+        {"steps dropped", 0, [](SharedThing& t) { t.steps.clear(); }},
+        {"step done", 0, [](SharedThing& t) { t.steps[0].done = false; }},
+        {"steps given", 2, [](SharedThing& t) { t.steps = {{"s", false}}; }},
+        {"note", 0, [](SharedThing& t) { t.note = ""; }},
+        {"empty note id cleared", 1, [](SharedThing& t) { t.noteID.reset(); }},
+        {"empty note id given", 2, [](SharedThing& t) { t.noteID = ""; }},
+        {"empty link cleared", 1, [](SharedThing& t) { t.link.reset(); }},
+        {"empty link given", 2, [](SharedThing& t) { t.link = ""; }},
+        {"source app", 0, [](SharedThing& t) { t.sourceApp = "todo"; }},
+    };
+    for (const auto& [name, index, change] : changes) {
+        SCOPED_TRACE(name);
+        FamilyStore store(path(), clock());
+        EXPECT_EQ(store.publish(rows, "planner").written, 0);
+        QList<SharedThing> changed = rows;
+        change(changed[index]);
+        EXPECT_EQ(store.publish(changed, "planner").written, 1);
+        // Back as it was, for the next case to read.
+        ASSERT_EQ(store.publish(rows, "planner").written, 1);
+    }
+}
+
 TEST_F(FamilyStoreTest, ReadsWhatASiblingLeftLeniently)
 {
     FamilyStore store(path(), clock());
@@ -1030,4 +1082,27 @@ TEST_F(FamilyStoreTest, ARepublishOfRowsMadeAgainLeavesTheNextOnesMirrored)
     EXPECT_EQ(dropped.written, 1);
     EXPECT_FALSE(find(rowsOf(store), "C"));
     EXPECT_EQ(rowsOf(store).size(), 103);
+}
+
+// A store that holds no groups any more compares every row at the next publication in
+// groups, even one of no groups at all, which is no longer "the very same groups": after
+// a publication of changes, and after one whose groups it was told not to keep.
+TEST_F(FamilyStoreTest, OnceTheGroupsAreDroppedTheNextPublicationLooksAtEveryRow)
+{
+    for (const bool byChanges : {true, false}) {
+        SCOPED_TRACE(byChanges ? "after a publication of changes" : "after groups not to be kept");
+        QTemporaryDir here;
+        const QString file = here.filePath(QStringLiteral("family.db"));
+        FamilyStore store(file, clock());
+        const FamilyStore::RowGroups groups{{row("A"), row("B")}, {row("C")}};
+        const FamilyStore::Next next = byChanges ? FamilyStore::Next::Groups : FamilyStore::Next::Changes;
+        ASSERT_EQ(store.publish(groups, "planner", std::nullopt, {}, next).written, 3);
+        if (byChanges) {
+            QList<SharedThing> renamed{row("A")};
+            renamed[0].title = "renamed";
+            ASSERT_EQ(store.publishChanged(renamed, {}, "planner").written, 1);
+        }
+        EXPECT_EQ(store.publish(FamilyStore::RowGroups{}, "planner").written, 3);
+        EXPECT_TRUE(rowsOf(store).isEmpty());
+    }
 }

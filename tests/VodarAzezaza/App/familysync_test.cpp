@@ -32,6 +32,16 @@ Agreed agreed(const QString& title, bool done = false, const std::optional<QStri
     return a;
 }
 
+// A row of the planner's.
+SharedThing ownRow(const QString& id, const QString& title)
+{
+    SharedThing row;
+    row.id = id;
+    row.title = title;
+    row.sourceApp = "planner";
+    return row;
+}
+
 void settle(AppModel& m)
 {
     EXPECT_TRUE(waitForSync(m));
@@ -114,12 +124,9 @@ TEST(FamilySyncBase, IsKeptOnDiskAndForgottenForAnotherFile)
     QTemporaryDir dir;
     FamilyStore store(dir.filePath("family.db"));
     const QString basePath = dir.filePath("state/family-base.db");
-    SharedThing row;
-    row.id = "A";
-    row.title = "buy milk";
+    SharedThing row = ownRow("A", "buy milk");
     row.day = wednesday.iso();
     row.steps = {{"find a bag", true}};
-    row.sourceApp = "planner";
     {
         FamilySync sync(store, "planner", basePath);
         sync.agreed({row}, {});
@@ -132,6 +139,79 @@ TEST(FamilySyncBase, IsKeptOnDiskAndForgottenForAnotherFile)
     }
     FamilySync sync(store, "planner", basePath);
     EXPECT_FALSE(sync.base("A"));
+}
+
+// A base the file did not take (another hand held its lock) is still the base, not
+// the older one the file holds, and goes to the file with the next write.
+TEST(FamilySyncBase, OneTheFileRefusedStaysTheBaseAndGoesThereLater)
+{
+    QTemporaryDir dir;
+    FamilyStore store(dir.filePath("family.db"));
+    const QString basePath = dir.filePath("family-base.db");
+    const SharedThing milk = ownRow("A", "buy milk");
+    SharedThing oat = milk;
+    oat.title = "buy oat milk";
+    const SharedThing bread = ownRow("B", "buy bread");
+    {
+        FamilySync sync(store, "planner", basePath);
+        sync.agreed({milk}, {});
+        SqliteConnection other = SqliteConnection::open(basePath).connection;
+        ASSERT_TRUE(other.exec("BEGIN IMMEDIATE;"));
+        sync.agreed({oat}, {});
+        EXPECT_EQ(sync.base("A"), Agreed::of(oat));
+        ASSERT_TRUE(other.exec("ROLLBACK;"));
+        EXPECT_EQ(sync.base("A"), Agreed::of(oat));
+        sync.agreed({bread}, {});
+    }
+    FamilySync sync(store, "planner", basePath);
+    EXPECT_EQ(sync.base("A"), Agreed::of(oat));
+    EXPECT_EQ(sync.base("B"), Agreed::of(bread));
+}
+
+// Only a digest of each base stays in memory. Bases that differ by a little (a letter
+// moved from one field to the next, a missing text against an empty one, a step split)
+// are each kept, in the file and in memory alike.
+TEST(FamilySyncBase, EachOfTwoNeighbouringBasesIsKept)
+{
+    SharedThing first = ownRow("A", "ab");
+    first.note = "c";
+    first.steps = {{"xy", false}};
+    const std::pair<const char*, std::function<void(SharedThing&)>> nextTo[] = {
+        {"a letter of the title moved to the note",
+         [](SharedThing& t) {
+             t.title = "a";
+             t.note = "bc";
+         }},
+        {"an empty day", [](SharedThing& t) { t.day = ""; }},
+        {"an empty note id", [](SharedThing& t) { t.noteID = ""; }},
+        {"the note moved to the note id",
+         [](SharedThing& t) {
+             t.noteID = t.note;
+             t.note = "";
+         }},
+        {"a step split in two", [](SharedThing& t) { t.steps = {{"x", false}, {"y", false}}; }},
+        {"a step ticked", [](SharedThing& t) { t.steps[0].done = true; }},
+        {"ticked", [](SharedThing& t) { t.done = true; }},
+    };
+    for (const bool inFile : {true, false}) {
+        for (const auto& [name, change] : nextTo) {
+            SCOPED_TRACE(std::string(name) + (inFile ? ", in a file" : ", in memory"));
+            QTemporaryDir dir;
+            FamilyStore store(dir.filePath("family.db"));
+            const QString basePath = inFile ? dir.filePath("family-base.db") : QString();
+            SharedThing second = first;
+            change(second);
+            {
+                FamilySync sync(store, "planner", basePath);
+                sync.agreed({first}, {});
+                sync.agreed({second}, {});
+                EXPECT_EQ(sync.base(first.id), Agreed::of(second));
+            }
+            if (inFile) {
+                EXPECT_EQ(FamilySync(store, "planner", basePath).base(first.id), Agreed::of(second));
+            }
+        }
+    }
 }
 
 // After the first publication only what changed is written, and the store still holds
@@ -190,6 +270,17 @@ TEST(FamilySyncPublish, AfterTheFirstOnlyTheChangedRowsAreWrittenAndTheStoreMirr
     EXPECT_EQ(published.heldBack, QStringList{touched});
     QMap<QString, SharedThing> expected = rowsOfPlan();
     expected[touched].done = true;
+    EXPECT_EQ(rowsOfStore(), expected);
+
+    // A sibling rewrites a row the plan did not touch with what it held: it is looked at
+    // again where the plan holds it, and stays.
+    const QString rewritten = plan.thing(idOf(plan, "thing 1.0"))->syncID.value().toString();
+    SqliteConnection raw = SqliteConnection::open(dir.filePath("family.db")).connection;
+    SqliteStatement rewrite(raw, "UPDATE things SET zs = zs WHERE id = ?;");
+    rewrite.bindText(1, rewritten);
+    ASSERT_TRUE(rewrite.run());
+    ASSERT_TRUE(sync.readChanges());
+    EXPECT_EQ(sync.publish(plan, 4).written, 0);
     EXPECT_EQ(rowsOfStore(), expected);
 }
 
