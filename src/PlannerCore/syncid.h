@@ -6,35 +6,56 @@
 // another app's id) is kept as it stands. Either way the id reads back exactly as it
 // was given, and two ids are equal exactly when their texts are.
 
+#include "compactoptional.h"
+
 #include <QHashFunctions>
 #include <QString>
 #include <array>
 #include <optional>
-#include <variant>
 
 class SyncID {
 public:
-    SyncID() = default;  // the empty text
+    SyncID() {}  // the empty text
     // Implicit: a sync id is its text, and most callers hold the text of a store row.
     SyncID(QStringView text);
     SyncID(const QString& text);  // other text shares the caller's string
+    SyncID(const SyncID& other);
+    SyncID& operator=(const SyncID& other);
+    ~SyncID();
 
     QString toString() const;
     qsizetype size() const;
 
-    // Each text has one form (a UUID's text is always packed), so comparing the forms
-    // compares the texts.
-    bool operator==(const SyncID&) const = default;
+    // Each text has one form (a UUID's text is always packed, the empty text is no
+    // text), so comparing the forms compares the texts.
+    bool operator==(const SyncID& other) const;
     friend size_t qHash(const SyncID& id, size_t seed = 0) { return id.hash(seed); }
 
 private:
+    friend struct NoneValue<SyncID>;
     size_t hash(size_t seed) const;
 
-    struct Packed {
-        std::array<quint8, 16> bytes{};
-        bool upper = false;  // its letters are capitals
-        bool operator==(const Packed&) const = default;
+    // Packed: a UUID's bytes, in small letters or in capitals. None: no id at all, which
+    // only an empty CompactOptional<SyncID> holds, so an optional id costs no more room.
+    enum class Form : quint8 { Text, Small, Capital, None };
+    using Bytes = std::array<quint8, 16>;
+    static std::optional<Bytes> packed(QStringView text, Form& form);
+    void setText(QString text);
+
+    union {
+        OptionalText text_{};  // Text: null for the empty text
+        Bytes bytes_;          // Small, Capital
     };
-    static std::optional<Packed> packed(QStringView text);
-    std::variant<QString, Packed> form_;
+    Form form_ = Form::Text;
+};
+
+template <>
+struct NoneValue<SyncID> {
+    static SyncID none()
+    {
+        SyncID id;
+        id.form_ = SyncID::Form::None;
+        return id;
+    }
+    static bool isNone(const SyncID& id) { return id.form_ == SyncID::Form::None; }
 };
