@@ -37,7 +37,7 @@ QChar* TextPool::room(qsizetype most)
 QString TextPool::take(QChar* at, qsizetype size)
 {
     if (size == 0)
-        return QString();
+        return QString(0, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(at);
     begin[size] = u'\0';
     current.used += size + 1;
