@@ -1,5 +1,7 @@
 #include "syncid.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr bool isHyphenAt(qsizetype i) { return i == 8 || i == 13 || i == 18 || i == 23; }
@@ -25,9 +27,10 @@ quint8 hexEntry(char16_t c) { return c < 128 ? hexTable[c] : quint8(NotHex); }
 } // namespace
 
 // One pass over the text, as every line of a plan read whole carries an id: the
-// bytes of UUID text whose letters are all of one case. Mixed case is kept as text,
-// or it would not read back as it was.
-std::optional<SyncID::Bytes> SyncID::packed(QStringView text, Form& form)
+// bytes of UUID text whose letters are all of one case, its form in them. Mixed case
+// is kept as text, or it would not read back as it was, and so is a UUID of another
+// variant, whose bits the form would take.
+std::optional<SyncID::Bytes> SyncID::packed(QStringView text)
 {
     if (text.size() != 36)
         return std::nullopt;
@@ -45,106 +48,122 @@ std::optional<SyncID::Bytes> SyncID::packed(QStringView text, Form& form)
         seen |= high | low;
         bytes[n++] = quint8((high & 0xF) << 4 | (low & 0xF));
     }
-    if ((seen & NotHex) || ((seen & Small) && (seen & Capital)))
+    if ((seen & NotHex) || ((seen & Small) && (seen & Capital)) || (bytes[formByte] >> 6) != 0b10)
         return std::nullopt;
-    form = (seen & Capital) ? Form::Capital : Form::Small;
+    const Form form = (seen & Capital) ? Form::Capital : Form::Small;
+    bytes[formByte] = quint8((bytes[formByte] & 0x3F) | quint8(form) << 6);
     return bytes;
+}
+
+void SyncID::setForm(Form form)
+{
+    std::fill(bytes_.begin() + formByte, bytes_.end(), quint8(0));
+    bytes_[formByte] = quint8(quint8(form) << 6);
 }
 
 SyncID::SyncID(QStringView text)
 {
-    if (const auto p = packed(text, form_))
+    if (const auto p = packed(text)) {
         bytes_ = *p;
-    else
+    } else {
+        startText();
         setText(text.toString());
+    }
 }
 
 SyncID::SyncID(const QString& text)
 {
-    if (const auto p = packed(text, form_))
+    if (const auto p = packed(text)) {
         bytes_ = *p;
-    else
+    } else {
+        startText();
         setText(text);
+    }
 }
 
 void SyncID::setText(QString text)
 {
     // The empty text is the null one, or two empty ids would differ.
     if (!text.isEmpty())
-        text_ = std::move(text);
+        this->text() = std::move(text);
 }
 
-SyncID::SyncID(const SyncID& other) : form_(other.form_)
+SyncID::SyncID(const SyncID& other)
 {
-    if (form_ == Form::Text)
-        text_ = other.text_;
-    else
+    if (other.form() != Form::Text) {
         bytes_ = other.bytes_;
+        return;
+    }
+    new (bytes_.data()) OptionalText(other.text());
+    setForm(Form::Text);
 }
 
 SyncID& SyncID::operator=(const SyncID& other)
 {
     if (this == &other)
         return *this;
-    if (form_ == Form::Text && other.form_ == Form::Text) {
-        text_ = other.text_;
+    if (form() == Form::Text && other.form() == Form::Text) {
+        text() = other.text();
         return *this;
     }
-    if (form_ == Form::Text)
-        text_.~OptionalText();
-    else if (other.form_ == Form::Text)
-        new (&text_) OptionalText(other.text_);
-    if (other.form_ != Form::Text)
+    if (form() == Form::Text)
+        text().~OptionalText();
+    if (other.form() == Form::Text) {
+        new (bytes_.data()) OptionalText(other.text());
+        setForm(Form::Text);
+    } else {
         bytes_ = other.bytes_;
-    form_ = other.form_;
+    }
     return *this;
 }
 
 SyncID::~SyncID()
 {
-    if (form_ == Form::Text)
-        text_.~OptionalText();
+    if (form() == Form::Text)
+        text().~OptionalText();
 }
 
 bool SyncID::operator==(const SyncID& other) const
 {
-    if (form_ != other.form_)
+    if (form() != other.form())
         return false;
-    if (form_ == Form::Text)
-        return text_ == other.text_;
-    return form_ == Form::None || bytes_ == other.bytes_;
+    if (form() == Form::Text)
+        return text() == other.text();
+    return bytes_ == other.bytes_;
 }
 
 QString SyncID::toString() const
 {
-    if (form_ == Form::Text)
-        return text_.value_or(QString());
-    const char* digits = form_ == Form::Capital ? "0123456789ABCDEF" : "0123456789abcdef";
-    QString text(36, Qt::Uninitialized);
-    QChar* out = text.data();
+    if (form() == Form::Text)
+        return text().value_or(QString());
+    const char* digits = form() == Form::Capital ? "0123456789ABCDEF" : "0123456789abcdef";
+    Bytes bytes = bytes_;
+    bytes[formByte] = quint8((bytes[formByte] & 0x3F) | 0x80);
+    QString out(36, Qt::Uninitialized);
+    QChar* at = out.data();
     size_t n = 0;
     for (qsizetype i = 0; i < 36;) {
         if (isHyphenAt(i)) {
-            out[i++] = u'-';
+            at[i++] = u'-';
             continue;
         }
-        out[i++] = QLatin1Char(digits[bytes_[n] >> 4]);
-        out[i++] = QLatin1Char(digits[bytes_[n] & 0xF]);
+        at[i++] = QLatin1Char(digits[bytes[n] >> 4]);
+        at[i++] = QLatin1Char(digits[bytes[n] & 0xF]);
         ++n;
     }
-    return text;
+    return out;
 }
 
 qsizetype SyncID::size() const
 {
-    if (form_ == Form::Text)
-        return text_ ? text_->size() : 0;
+    if (form() == Form::Text)
+        return text() ? text()->size() : 0;
     return 36;
 }
 
 size_t SyncID::hash(size_t seed) const
 {
-    if (form_ == Form::Text)
-        return qHash(text_ ? *text_ : QString(), seed);
-    return qHashMulti(seed, qHashBits(bytes_.data(), bytes_.size(), seed), form_ == Form::Capital);
+    if (form() == Form::Text)
+        return qHash(text() ? *text() : QString(), seed);
+    return qHashBits(bytes_.data(), bytes_.size(), seed);
 }

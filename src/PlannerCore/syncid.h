@@ -11,11 +11,12 @@
 #include <QHashFunctions>
 #include <QString>
 #include <array>
+#include <new>
 #include <optional>
 
 class SyncID {
 public:
-    SyncID() {}  // the empty text
+    SyncID() { startText(); }  // the empty text
     // Implicit: a sync id is its text, and most callers hold the text of a store row.
     SyncID(QStringView text);
     SyncID(const QString& text);  // other text shares the caller's string
@@ -35,18 +36,29 @@ private:
     friend struct NoneValue<SyncID>;
     size_t hash(size_t seed) const;
 
-    // Packed: a UUID's bytes, in small letters or in capitals. None: no id at all, which
-    // only an empty CompactOptional<SyncID> holds, so an optional id costs no more room.
-    enum class Form : quint8 { Text, Small, Capital, None };
+    // The form is told by the two bits that a UUID's variant takes in its ninth byte,
+    // which the UUIDs of RFC 4122 all set to 10: only those are packed, and their bits
+    // say the case of their letters instead. Text: the first eight bytes are the text.
+    // None: no id at all, which only an empty CompactOptional<SyncID> holds, so that an
+    // optional id takes no more room than an id.
+    enum class Form : quint8 { Text = 0, None = 1, Small = 2, Capital = 3 };
     using Bytes = std::array<quint8, 16>;
-    static std::optional<Bytes> packed(QStringView text, Form& form);
+    static constexpr size_t formByte = 8;
+    static std::optional<Bytes> packed(QStringView text);
+    Form form() const { return Form(bytes_[formByte] >> 6); }
+    // Clears every byte past the text's and marks the form.
+    void setForm(Form form);
+    // An empty text, in place of whatever the bytes held.
+    void startText()
+    {
+        new (bytes_.data()) OptionalText();
+        setForm(Form::Text);
+    }
+    OptionalText& text() { return *std::launder(reinterpret_cast<OptionalText*>(bytes_.data())); }
+    const OptionalText& text() const { return *std::launder(reinterpret_cast<const OptionalText*>(bytes_.data())); }
     void setText(QString text);
 
-    union {
-        OptionalText text_{};  // Text: null for the empty text
-        Bytes bytes_;          // Small, Capital
-    };
-    Form form_ = Form::Text;
+    alignas(OptionalText) Bytes bytes_;
 };
 
 template <>
@@ -54,8 +66,10 @@ struct NoneValue<SyncID> {
     static SyncID none()
     {
         SyncID id;
-        id.form_ = SyncID::Form::None;
+        id.text().~OptionalText();
+        id.bytes_.fill(0);
+        id.setForm(SyncID::Form::None);
         return id;
     }
-    static bool isNone(const SyncID& id) { return id.form_ == SyncID::Form::None; }
+    static bool isNone(const SyncID& id) { return id.form() == SyncID::Form::None; }
 };

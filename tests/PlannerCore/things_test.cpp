@@ -111,6 +111,12 @@ TEST(SyncIDTest, ReadsBackAsGivenAndComparesAsText)
         "3f2a9c4e-1B7D-4e0a-9c3f-5d6e7f8a9b0c",    // mixed: kept as text
         "{3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0c}",  // braced
         "12345678-1234-1234-1234-123456789012",    // no letters at all
+        "3f2a9c4e-1b7d-4e0a-bc3f-5d6e7f8a9b0c",    // the other digits of its variant
+        "3f2a9c4e-1b7d-4e0a-dc3f-5d6e7f8a9b0c",    // a UUID of other variants
+        "3F2A9C4E-1B7D-4E0A-DC3F-5D6E7F8A9B0C",
+        "3f2a9c4e-1b7d-4e0a-5c3f-5d6e7f8a9b0c",
+        "3f2a9c4e-1b7d-4e0a-1c3f-5d6e7f8a9b0c",
+        "00000000-0000-0000-0000-000000000000",
         "3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0",     // one digit short
         "3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0g",    // not hex
         "3f2a9c4e 1b7d 4e0a 9c3f 5d6e7f8a9b0c",    // no hyphens
@@ -186,7 +192,8 @@ TEST(CompactOptionalTest, AnswersAsStdOptional)
         {std::nullopt, SyncID(), SyncID(QStringLiteral("ABC")), SyncID(QStringLiteral("ABC")),
          SyncID(QStringLiteral("3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0c")),
          SyncID(QStringLiteral("3F2A9C4E-1B7D-4E0A-9C3F-5D6E7F8A9B0C")),
-         SyncID(QStringLiteral("3f2a9c4e-1B7D-4e0a-9c3f-5d6e7f8a9b0c"))},
+         SyncID(QStringLiteral("3f2a9c4e-1B7D-4e0a-9c3f-5d6e7f8a9b0c")),
+         SyncID(QStringLiteral("3f2a9c4e-1b7d-4e0a-dc3f-5d6e7f8a9b0c"))},
         SyncID(QStringLiteral("other")));
 }
 
