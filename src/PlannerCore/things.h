@@ -134,6 +134,9 @@ struct Thing {
 
     bool operator==(const Thing&) const = default;
 };
+// A plan loaded whole is mostly arrays of things, and what it costs to load is mostly
+// their memory: a field that takes more room, or a new one, shows here first.
+static_assert(sizeof(void*) != 8 || sizeof(Thing) <= 136, "a thing takes more room than the plan's load allows for");
 
 struct EventuallyList {
     QString name;
