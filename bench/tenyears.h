@@ -60,7 +60,7 @@ inline Thing randomThing(QRandomGenerator& rng, const QStringList& ruleIds)
     if (rng.bounded(10) == 0)
         t.link = QStringLiteral("https://example.com/item/%1?from=mail").arg(rng.bounded(100000));
     if (rng.bounded(7) == 0)
-        t.remind = TimeOfDay{int(rng.bounded(24)), int(rng.bounded(60))};
+        t.remind = TimeOfDay{quint8(rng.bounded(24)), quint8(rng.bounded(60))};
     if (rng.bounded(20) == 0)
         t.noteID = pemby::newUuidLower();
     t.syncID = pemby::newUuidUpper();

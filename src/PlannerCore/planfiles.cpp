@@ -8,6 +8,7 @@
 
 #include "inparallel.h"
 #include "textfile.h"
+#include "textpool.h"
 #include "textutil.h"
 
 #include <algorithm>
@@ -144,6 +145,15 @@ QSet<QString> appliedRuleIds(QStringView line)
         if (!id.isEmpty())
             ids.insert(id);
     }
+    // Week after week applies the same rules, and a set of its own takes a table of
+    // some fifty entries: the sets this thread read last are shared instead.
+    thread_local std::array<QSet<QString>, 4> recent;
+    thread_local size_t next = 0;
+    for (const QSet<QString>& known : recent) {
+        if (known == ids)
+            return known;
+    }
+    recent[next++ % recent.size()] = ids;
     return ids;
 }
 
@@ -385,10 +395,13 @@ WeekContent Markdown::decodeWeek(QStringView text, Day monday, PlanLayout* layou
     bool hasTitle = false;
     const CleanText clean(text);
     const QList<QStringView> lines = lineViews(clean.view());
-    for (RawSection& raw : rawSections(lines)) {
+    QList<RawSection> raws = rawSections(lines);
+    if (layout)
+        layout->sections.reserve(layout->sections.size() + raws.size());
+    for (RawSection& raw : raws) {
         LayoutSection section;
         if (raw.headingLine)
-            section.heading = raw.headingLine->toString();
+            section.heading = pemby::TextPool::copy(*raw.headingLine);
         section.blanksAfter = cutTrailingBlanks(raw.lines);
         if (raw.heading.isEmpty()) {
             section.kind = LayoutSection::Kind::Loose;
@@ -398,9 +411,9 @@ WeekContent Markdown::decodeWeek(QStringView text, Day monday, PlanLayout* layou
                     section.lines.append(LayoutLine{Kind::Comment, {}, {}});
                 } else if (!raw.headingLine && !hasTitle && line.startsWith(u"# ")) {
                     hasTitle = true;
-                    section.lines.append(title(line.toString()));
+                    section.lines.append(title(pemby::TextPool::copy(line)));
                 } else {
-                    section.lines.append(kept(line.toString()));
+                    section.lines.append(kept(pemby::TextPool::copy(line)));
                 }
             }
         } else {
@@ -420,7 +433,7 @@ WeekContent Markdown::decodeWeek(QStringView text, Day monday, PlanLayout* layou
             } else {
                 section.kind = LayoutSection::Kind::Skipped;
                 for (const QStringView line : raw.lines)
-                    section.lines.append(kept(line.toString()));
+                    section.lines.append(kept(pemby::TextPool::copy(line)));
             }
         }
         if (layout)

@@ -1,5 +1,7 @@
 #include "planlayout.h"
 
+#include "textpool.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -59,7 +61,7 @@ QList<LayoutLine> placeLines(std::span<const QStringView> lines, const QList<QUu
     for (size_t i = 0; i < lines.size(); ++i) {
         const QUuid& owner = owners[qsizetype(i)];
         if (owner.isNull()) {
-            out.append(LayoutLine{LayoutLine::Kind::Kept, lines[i].toString(), {}});
+            out.append(LayoutLine{LayoutLine::Kind::Kept, pemby::TextPool::copy(lines[i]), {}});
         } else if (owner != last) {
             out.append(LayoutLine{LayoutLine::Kind::Unit, tails.value(owner), owner});
             last = owner;

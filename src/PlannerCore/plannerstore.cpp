@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -368,17 +369,18 @@ void PlannerStore::loadEverything(Planner& planner)
 
     // Reading and decoding is most of a load, and each file's is its own: the threads
     // take the files one by one, and what they made goes into the plan here, in name
-    // order, while they read on.
-    std::vector<Fetched> fetched(size_t(wanted.size()));
+    // order, while they read on. What a thread fetched is let go of once taken, so the
+    // next files it reads reuse that memory instead of fresh pages.
+    std::vector<std::unique_ptr<Fetched>> fetched(size_t(wanted.size()));
     const QList<Wanted>& jobs = wanted;
     files_.reserve(files_.size() + wanted.size());
     constexpr qsizetype filesPerThread = 4;
     pemby::inParallel(
         wanted.size(), pemby::threadsFor(wanted.size(), filesPerThread),
-        [&](qsizetype i) { fetched[size_t(i)] = fetch(pathOf(jobs[i].name), jobs[i].decode); },
+        [&](qsizetype i) { fetched[size_t(i)] = std::make_unique<Fetched>(fetch(pathOf(jobs[i].name), jobs[i].decode)); },
         [&](qsizetype i) {
             const Wanted& file = jobs[i];
-            const auto record = take(file.name, std::move(fetched[size_t(i)]), file.decode);
+            const auto record = take(file.name, std::move(*std::exchange(fetched[size_t(i)], nullptr)), file.decode);
             if (!record)
                 return;
             if (file.monday) {

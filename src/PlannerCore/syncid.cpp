@@ -1,5 +1,7 @@
 #include "syncid.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr bool isHyphenAt(qsizetype i) { return i == 8 || i == 13 || i == 18 || i == 23; }
@@ -25,16 +27,17 @@ quint8 hexEntry(char16_t c) { return c < 128 ? hexTable[c] : quint8(NotHex); }
 } // namespace
 
 // One pass over the text, as every line of a plan read whole carries an id: the
-// bytes of UUID text whose letters are all of one case. Mixed case is kept as text,
-// or it would not read back as it was.
-std::optional<SyncID::Packed> SyncID::packed(QStringView text)
+// bytes of UUID text whose letters are all of one case, its form in them. Mixed case
+// is kept as text, or it would not read back as it was, and so is a UUID of another
+// variant, whose bits the form would take.
+std::optional<SyncID::Bytes> SyncID::packed(QStringView text)
 {
     if (text.size() != 36)
         return std::nullopt;
     const char16_t* c = text.utf16();
     if (c[8] != u'-' || c[13] != u'-' || c[18] != u'-' || c[23] != u'-')
         return std::nullopt;
-    Packed packed;
+    Bytes bytes;
     quint8 seen = 0;
     size_t n = 0;
     for (qsizetype i = 0; i < 36; i += 2) {
@@ -43,62 +46,124 @@ std::optional<SyncID::Packed> SyncID::packed(QStringView text)
         const quint8 high = hexEntry(c[i]);
         const quint8 low = hexEntry(c[i + 1]);
         seen |= high | low;
-        packed.bytes[n++] = quint8((high & 0xF) << 4 | (low & 0xF));
+        bytes[n++] = quint8((high & 0xF) << 4 | (low & 0xF));
     }
-    if ((seen & NotHex) || ((seen & Small) && (seen & Capital)))
+    if ((seen & NotHex) || ((seen & Small) && (seen & Capital)) || (bytes[formByte] >> 6) != 0b10)
         return std::nullopt;
-    packed.upper = seen & Capital;
-    return packed;
+    const Form form = (seen & Capital) ? Form::Capital : Form::Small;
+    bytes[formByte] = quint8((bytes[formByte] & 0x3F) | quint8(form) << 6);
+    return bytes;
+}
+
+void SyncID::setForm(Form form)
+{
+    std::fill(bytes_.begin() + formByte, bytes_.end(), quint8(0));
+    bytes_[formByte] = quint8(quint8(form) << 6);
 }
 
 SyncID::SyncID(QStringView text)
 {
-    if (const auto p = packed(text))
-        form_ = *p;
-    else
-        form_ = text.toString();
+    if (const auto p = packed(text)) {
+        bytes_ = *p;
+    } else {
+        startText();
+        setText(text.toString());
+    }
 }
 
 SyncID::SyncID(const QString& text)
 {
-    if (const auto p = packed(text))
-        form_ = *p;
-    else
-        form_ = text;
+    if (const auto p = packed(text)) {
+        bytes_ = *p;
+    } else {
+        startText();
+        setText(text);
+    }
+}
+
+void SyncID::setText(QString text)
+{
+    // The empty text is the null one, or two empty ids would differ.
+    if (!text.isEmpty())
+        this->text() = std::move(text);
+}
+
+SyncID::SyncID(const SyncID& other)
+{
+    if (other.form() != Form::Text) {
+        bytes_ = other.bytes_;
+        return;
+    }
+    new (bytes_.data()) OptionalText(other.text());
+    setForm(Form::Text);
+}
+
+SyncID& SyncID::operator=(const SyncID& other)
+{
+    if (this == &other)
+        return *this;
+    if (form() == Form::Text && other.form() == Form::Text) {
+        text() = other.text();
+        return *this;
+    }
+    if (form() == Form::Text)
+        text().~OptionalText();
+    if (other.form() == Form::Text) {
+        new (bytes_.data()) OptionalText(other.text());
+        setForm(Form::Text);
+    } else {
+        bytes_ = other.bytes_;
+    }
+    return *this;
+}
+
+SyncID::~SyncID()
+{
+    if (form() == Form::Text)
+        text().~OptionalText();
+}
+
+bool SyncID::operator==(const SyncID& other) const
+{
+    if (form() != other.form())
+        return false;
+    if (form() == Form::Text)
+        return text() == other.text();
+    return bytes_ == other.bytes_;
 }
 
 QString SyncID::toString() const
 {
-    if (const auto* text = std::get_if<QString>(&form_))
-        return *text;
-    const Packed& p = std::get<Packed>(form_);
-    const char* digits = p.upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    QString text(36, Qt::Uninitialized);
-    QChar* out = text.data();
+    if (form() == Form::Text)
+        return text().value_or(QString());
+    const char* digits = form() == Form::Capital ? "0123456789ABCDEF" : "0123456789abcdef";
+    Bytes bytes = bytes_;
+    bytes[formByte] = quint8((bytes[formByte] & 0x3F) | 0x80);
+    QString out(36, Qt::Uninitialized);
+    QChar* at = out.data();
     size_t n = 0;
     for (qsizetype i = 0; i < 36;) {
         if (isHyphenAt(i)) {
-            out[i++] = u'-';
+            at[i++] = u'-';
             continue;
         }
-        out[i++] = QLatin1Char(digits[p.bytes[n] >> 4]);
-        out[i++] = QLatin1Char(digits[p.bytes[n] & 0xF]);
+        at[i++] = QLatin1Char(digits[bytes[n] >> 4]);
+        at[i++] = QLatin1Char(digits[bytes[n] & 0xF]);
         ++n;
     }
-    return text;
+    return out;
 }
 
 qsizetype SyncID::size() const
 {
-    if (const auto* text = std::get_if<QString>(&form_))
-        return text->size();
+    if (form() == Form::Text)
+        return text() ? text()->size() : 0;
     return 36;
 }
 
 size_t SyncID::hash(size_t seed) const
 {
-    if (const auto* text = std::get_if<QString>(&form_))
-        return qHash(*text, seed);
-    const Packed& p = std::get<Packed>(form_);
-    return qHashMulti(seed, qHashBits(p.bytes.data(), p.bytes.size(), seed), p.upper);
+    if (form() == Form::Text)
+        return qHash(text() ? *text() : QString(), seed);
+    return qHashBits(bytes_.data(), bytes_.size(), seed);
 }

@@ -24,6 +24,7 @@
 #include "markdown.h"
 #include "randomuuid.h"
 
+#include "textpool.h"
 #include "textutil.h"
 
 #include <QStringDecoder>
@@ -159,6 +160,21 @@ std::optional<Mark> markOf(QStringView tag)
     }
 }
 
+// The things a plan's repeat rules made all carry the ids of those few rules: the ids
+// this thread read last are shared instead of made again for each thing.
+OptionalText sharedRepeatID(QString id)
+{
+    thread_local std::array<OptionalText, 8> recent;
+    thread_local size_t next = 0;
+    for (const OptionalText& known : recent) {
+        if (known == id)
+            return known;
+    }
+    OptionalText made(std::move(id));
+    recent[next++ % recent.size()] = made;
+    return made;
+}
+
 // The fields a tag can set; a line may name one twice.
 enum class Field { None, Mark, Repeat, Remind, Note, Link, Sync, Moves };
 
@@ -181,7 +197,7 @@ Field applyThingTag(Thing& thing, QStringView tag)
         return Field::None;
     case u'e':
         if (auto repeatID = Markdown::tagValue(tag, u"every")) {
-            thing.repeatID = std::move(repeatID);
+            thing.repeatID = sharedRepeatID(std::move(*repeatID));
             return Field::Repeat;
         }
         return Field::None;
@@ -349,18 +365,17 @@ QString titleWithKept(QStringView written, std::span<const QStringView> kept)
             size += tag.size() + 3;
         if (size == 0)
             return {};
-        QString title(size, Qt::Uninitialized);
-        QChar* const begin = title.data();
-        QChar* out = std::copy(base.begin(), base.end(), begin);
-        for (const QStringView tag : kept) {
-            if (out != begin)
-                *out++ = u' ';
-            *out++ = u'{';
-            out = std::copy(tag.begin(), tag.end(), out);
-            *out++ = u'}';
-        }
-        title.truncate(out - begin);
-        return title;
+        return pemby::TextPool::make(size, [&](QChar* const begin) {
+            QChar* out = std::copy(base.begin(), base.end(), begin);
+            for (const QStringView tag : kept) {
+                if (out != begin)
+                    *out++ = u' ';
+                *out++ = u'{';
+                out = std::copy(tag.begin(), tag.end(), out);
+                *out++ = u'}';
+            }
+            return out;
+        });
     }
     QString title = written.isEmpty() ? QString() : Markdown::readTitle(written);
     for (const QStringView tag : kept) {
@@ -415,7 +430,7 @@ std::optional<QString> Markdown::tagValue(QStringView tag, QStringView key)
         return std::nullopt;
     const QStringView rest = tag.sliced(key.size());
     if (rest.startsWith(u':'))
-        return rest.sliced(1).toString();
+        return pemby::TextPool::copy(rest.sliced(1));
     if (rest.startsWith(u"%:"))
         return percentDecoded(rest.sliced(2));
     return std::nullopt;
@@ -567,7 +582,7 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
         }
         QString step;
         if (!changesOnOneLine(box->text)) {
-            step = box->text.toString();
+            step = pemby::TextPool::copy(box->text);
         } else {
             step = pemby::oneLineText(box->text.toString());
             while (!step.isEmpty() && pemby::isBlank(step.back()))
@@ -584,6 +599,11 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
         }
         last.steps.append(Step{std::move(step), box->done});
         took(int(things.size() - 1));
+    }
+    // A note was put together line by line: it goes beside the titles now.
+    for (Thing& thing : things) {
+        if (!thing.note.isEmpty())
+            thing.note = pemby::TextPool::copy(std::move(thing.note));
     }
     return things;
 }

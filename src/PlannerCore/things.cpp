@@ -49,7 +49,7 @@ std::optional<RepeatKind> repeatKindFromRawValue(QStringView raw)
 
 TimeOfDay TimeOfDay::clamped(int hour, int minute)
 {
-    return {std::clamp(hour, 0, 23), std::clamp(minute, 0, 59)};
+    return {quint8(std::clamp(hour, 0, 23)), quint8(std::clamp(minute, 0, 59))};
 }
 
 std::optional<TimeOfDay> TimeOfDay::parse(QStringView text)
@@ -74,7 +74,7 @@ std::optional<TimeOfDay> TimeOfDay::parse(QStringView text)
     const auto minute = pemby::parseStrictInt32(pieces[1]);
     if (!hour || !minute || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59)
         return std::nullopt;
-    return TimeOfDay{*hour, *minute};
+    return TimeOfDay{quint8(*hour), quint8(*minute)};
 }
 
 QString TimeOfDay::toString() const

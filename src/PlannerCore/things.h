@@ -52,15 +52,15 @@ struct Step {
     bool operator==(const Step&) const = default;
 };
 
-enum class Mark { Lavender, Green, Red };
+enum class Mark : quint8 { Lavender, Green, Red };
 inline constexpr std::array<Mark, 3> allMarks{Mark::Lavender, Mark::Green, Mark::Red};
 QString markRawValue(Mark mark);
 // Exactly "lavender", "green" or "red".
 std::optional<Mark> markFromRawValue(QStringView raw);
 
 struct TimeOfDay {
-    int hour = 0;
-    int minute = 0;
+    quint8 hour = 0;
+    quint8 minute = 0;
 
     // Clamps hour to 0...23 and minute to 0...59.
     static TimeOfDay clamped(int hour, int minute);
@@ -69,6 +69,18 @@ struct TimeOfDay {
     QString toString() const;  // "%02d:%02d"
 
     bool operator==(const TimeOfDay&) const = default;
+};
+
+// Their empty values: no mark and no hour hold them.
+template <>
+struct NoneValue<Mark> {
+    static constexpr Mark none() { return Mark(0xFF); }
+    static constexpr bool isNone(Mark mark) { return mark == none(); }
+};
+template <>
+struct NoneValue<TimeOfDay> {
+    static constexpr TimeOfDay none() { return {0xFF, 0xFF}; }
+    static constexpr bool isNone(const TimeOfDay& time) { return time == none(); }
 };
 
 enum class RepeatKind { Daily, Weekdays, Weekly, Monthly };
@@ -90,19 +102,22 @@ struct RepeatRule {
     bool operator==(const RepeatRule&) const = default;
 };
 
+// A plan loaded whole is mostly its things, so a thing takes no room it does not use:
+// its optional fields are held in the room of their values (most things have none of
+// them), and the small fields share one word.
 struct Thing {
     QUuid id;
     QString title;
-    bool done = false;
-    int zs = 0;  // move count: how often the thing was carried to a later day
-    std::optional<Mark> mark;
     QList<Step> steps;
     QString note;
-    std::optional<QString> repeatID;
-    std::optional<QString> link;
-    std::optional<TimeOfDay> remind;
-    std::optional<QString> noteID;
-    std::optional<SyncID> syncID;
+    OptionalText repeatID;
+    OptionalText link;
+    OptionalText noteID;
+    CompactOptional<SyncID> syncID;
+    bool done = false;
+    CompactOptional<Mark> mark;
+    CompactOptional<TimeOfDay> remind;
+    int zs = 0;  // move count: how often the thing was carried to a later day
 
     // The highest move count: every reader clamps to it and a move stops there, so a
     // count from a file or another app can never overflow.
@@ -119,6 +134,9 @@ struct Thing {
 
     bool operator==(const Thing&) const = default;
 };
+// A plan loaded whole is mostly arrays of things, and what it costs to load is mostly
+// their memory: a field that takes more room, or a new one, shows here first.
+static_assert(sizeof(void*) != 8 || sizeof(Thing) <= 136, "a thing takes more room than the plan's load allows for");
 
 struct EventuallyList {
     QString name;

@@ -111,6 +111,12 @@ TEST(SyncIDTest, ReadsBackAsGivenAndComparesAsText)
         "3f2a9c4e-1B7D-4e0a-9c3f-5d6e7f8a9b0c",    // mixed: kept as text
         "{3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0c}",  // braced
         "12345678-1234-1234-1234-123456789012",    // no letters at all
+        "3f2a9c4e-1b7d-4e0a-bc3f-5d6e7f8a9b0c",    // the other digits of its variant
+        "3f2a9c4e-1b7d-4e0a-dc3f-5d6e7f8a9b0c",    // a UUID of other variants
+        "3F2A9C4E-1B7D-4E0A-DC3F-5D6E7F8A9B0C",
+        "3f2a9c4e-1b7d-4e0a-5c3f-5d6e7f8a9b0c",
+        "3f2a9c4e-1b7d-4e0a-1c3f-5d6e7f8a9b0c",
+        "00000000-0000-0000-0000-000000000000",
         "3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0",     // one digit short
         "3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0g",    // not hex
         "3f2a9c4e 1b7d 4e0a 9c3f 5d6e7f8a9b0c",    // no hyphens
@@ -133,4 +139,72 @@ TEST(SyncIDTest, ReadsBackAsGivenAndComparesAsText)
     }
     EXPECT_EQ(SyncID(), SyncID(QString()));
     EXPECT_EQ(SyncID(), SyncID(QStringLiteral("")));
+}
+
+namespace {
+
+// A compact optional made from each state answers every question as the std::optional
+// it was made from: alone, against each other state (as itself, as a std::optional, as
+// a value, either way round), and assigned over by each other state.
+template <class Compact, class T>
+void answersAsStdOptional(const QList<std::optional<T>>& states, const T& otherwise)
+{
+    for (const std::optional<T>& a : states) {
+        const Compact x = a;
+        EXPECT_EQ(x.has_value(), a.has_value());
+        EXPECT_EQ(bool(x), bool(a));
+        EXPECT_EQ(std::optional<T>(x), a);
+        EXPECT_EQ(x.value_or(otherwise), a.value_or(otherwise));
+        EXPECT_EQ(x == std::nullopt, a == std::nullopt);
+        for (const std::optional<T>& b : states) {
+            SCOPED_TRACE(testing::Message() << "states " << states.indexOf(a) << " and " << states.indexOf(b));
+            const Compact y = b;
+            EXPECT_EQ(x == y, a == b);
+            EXPECT_EQ(x != y, a != b);
+            EXPECT_EQ(x == b, a == b);
+            EXPECT_EQ(b == x, a == b);
+            if (b) {
+                EXPECT_EQ(x == *b, a == *b);
+                EXPECT_EQ(*b == x, a == *b);
+            }
+            Compact z = x;
+            z = y;
+            EXPECT_EQ(std::optional<T>(z), b);
+            EXPECT_EQ(std::optional<T>(x), a);
+            z.reset();
+            EXPECT_FALSE(z.has_value());
+            EXPECT_EQ(std::optional<T>(y), b);
+        }
+    }
+}
+
+} // namespace
+
+TEST(CompactOptionalTest, AnswersAsStdOptional)
+{
+    // The empty text is a text: only none is none.
+    answersAsStdOptional<OptionalText, QString>({std::nullopt, QString(), "", "a", "ab", "ab"}, "z");
+    answersAsStdOptional<CompactOptional<Mark>, Mark>({std::nullopt, Mark::Lavender, Mark::Green, Mark::Red}, Mark::Red);
+    answersAsStdOptional<CompactOptional<TimeOfDay>, TimeOfDay>(
+        {std::nullopt, TimeOfDay{0, 0}, TimeOfDay{0, 59}, TimeOfDay{23, 0}, TimeOfDay{23, 59}}, TimeOfDay{12, 0});
+    // Every form a sync id takes, each assigned over each: the text ones share a string.
+    answersAsStdOptional<CompactOptional<SyncID>, SyncID>(
+        {std::nullopt, SyncID(), SyncID(QStringLiteral("ABC")), SyncID(QStringLiteral("ABC")),
+         SyncID(QStringLiteral("3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0c")),
+         SyncID(QStringLiteral("3F2A9C4E-1B7D-4E0A-9C3F-5D6E7F8A9B0C")),
+         SyncID(QStringLiteral("3f2a9c4e-1B7D-4e0a-9c3f-5d6e7f8a9b0c")),
+         SyncID(QStringLiteral("3f2a9c4e-1b7d-4e0a-dc3f-5d6e7f8a9b0c"))},
+        SyncID(QStringLiteral("other")));
+}
+
+TEST(CompactOptionalTest, NoTimeOfTheDayReadsAsNone)
+{
+    for (int hour = 0; hour < 24; ++hour) {
+        for (int minute = 0; minute < 60; ++minute) {
+            const CompactOptional<TimeOfDay> time = TimeOfDay::clamped(hour, minute);
+            ASSERT_TRUE(time.has_value()) << hour << ":" << minute;
+            EXPECT_EQ(time->hour, hour);
+            EXPECT_EQ(time->minute, minute);
+        }
+    }
 }

@@ -19,7 +19,7 @@ QDateTime at(int day, int hour, int minute)
 
 NotificationRequest request(const QString& title, int day, int hour, int minute)
 {
-    return {title, "You asked. No pressure.", Day{2025, 3, day}, TimeOfDay{hour, minute}};
+    return {title, "You asked. No pressure.", Day{2025, 3, day}, TimeOfDay::clamped(hour, minute)};
 }
 
 class NotificationSchedulerTest : public ::testing::Test {
