@@ -141,6 +141,31 @@ TEST(SyncIDTest, ReadsBackAsGivenAndComparesAsText)
     EXPECT_EQ(SyncID(), SyncID(QStringLiteral("")));
 }
 
+// Every character at every place of a UUID's text: an id reads back as given whichever
+// character broke the pattern, and equals the unbroken one only when it is that one.
+TEST(SyncIDTest, AnyCharacterAnywhereReadsBackAsGiven)
+{
+    QList<char16_t> characters;
+    for (char16_t c = 0; c < 0x300; ++c)
+        characters.append(c);
+    // Digits, letters and hyphens of other scripts, and what folds or widens to ASCII.
+    characters += {0x0660, 0x0669, 0x0966, 0x2010, 0x2011, 0x2212, 0x212A, 0xFE63, 0xFF0D, 0xFF10, 0xFF19, 0xFF21, 0xFF26,
+                   0xFF41, 0xFF46, 0xD800, 0xDC00, 0xFFFF, 0x8030, 0x8041, 0x8061, 0xFF30, 0xFF61};
+    for (const QString& original : {QStringLiteral("3f2a9c4e-1b7d-4e0a-9c3f-5d6e7f8a9b0c"),
+                                   QStringLiteral("3F2A9C4E-1B7D-4E0A-9C3F-5D6E7F8A9B0C")}) {
+        const SyncID unbroken(original);
+        for (qsizetype at = 0; at < original.size(); ++at) {
+            for (const char16_t c : std::as_const(characters)) {
+                QString text = original;
+                text[at] = QChar(c);
+                const SyncID id(text);
+                ASSERT_EQ(id.toString(), text) << "at " << at << ", U+" << std::hex << unsigned(c);
+                ASSERT_EQ(id == unbroken, text == original) << "at " << at << ", U+" << std::hex << unsigned(c);
+            }
+        }
+    }
+}
+
 namespace {
 
 // A compact optional made from each state answers every question as the std::optional
