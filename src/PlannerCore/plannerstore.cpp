@@ -33,7 +33,13 @@ namespace {
 // it again.
 bool isComposed(QStringView text)
 {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
+    // Every file read is looked at whole: no stop at the first character above, so that
+    // the loop takes many characters at a time.
+    const char16_t* const chars = text.utf16();
+    unsigned above = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        above |= unsigned(chars[i] >= 0x300);
+    return above == 0;
 }
 
 bool sameText(const QString& a, const QString& b)
