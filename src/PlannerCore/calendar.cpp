@@ -7,19 +7,33 @@ int weekdayFromQt(int qtDayOfWeek)
     return qtDayOfWeek % 7 + 1;
 }
 
+namespace {
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+} // namespace
+
 std::optional<Day> Day::fromIso(QStringView text)
 {
-    const auto pieces = text.split(u'-');
-    if (pieces.size() != 3 || pieces[0].size() != 4)
+    // Three pieces between two hyphens, the first four characters long; every day
+    // heading of a file read whole comes here.
+    const qsizetype first = text.indexOf(u'-');
+    const qsizetype second = first < 0 ? -1 : text.indexOf(u'-', first + 1);
+    if (first != 4 || second < 0 || text.indexOf(u'-', second + 1) >= 0)
         return std::nullopt;
-    const auto y = pemby::parseStrictInt32(pieces[0]);
-    const auto m = pemby::parseStrictInt32(pieces[1]);
-    const auto d = pemby::parseStrictInt32(pieces[2]);
+    const auto y = pemby::parseStrictInt32(text.first(first));
+    const auto m = pemby::parseStrictInt32(text.sliced(first + 1, second - first - 1));
+    const auto d = pemby::parseStrictInt32(text.sliced(second + 1));
     if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31)
         return std::nullopt;
-    // QDate refuses days that do not exist (2023-02-29), which is the round trip we want.
-    const QDate date(*y, *m, *d);
-    if (!date.isValid())
+    // Days that do not exist (2023-02-29) are refused, which is the round trip we want;
+    // the calendar is asked only about years before the first, which it counts its own way.
+    if (*y >= 1 ? *d > daysInMonth(*y, *m) : !QDate(*y, *m, *d).isValid())
         return std::nullopt;
     return Day{*y, *m, *d};
 }
@@ -73,6 +87,13 @@ QDateTime Day::startIn(const QTimeZone& zone) const
 
 Day Day::adding(int days) const
 {
+    // Most steps stay in the month (the days of a week, the day after): no calendar
+    // arithmetic for those. The year has no zero and no reform before 1 AD to mind.
+    if (year >= 1 && month >= 1 && month <= 12 && day >= 1 && days > -32 && days < 32) {
+        const int length = daysInMonth(year, month);
+        if (day <= length && day + days >= 1 && day + days <= length)
+            return Day{year, month, day + days};
+    }
     const QDate d = date();
     if (!d.isValid())
         return *this;

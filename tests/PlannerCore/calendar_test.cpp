@@ -12,7 +12,11 @@ TEST(DayTest, ReadsIsoTextOfDaysThatExist)
         {"2024-1-5", Day{2024, 1, 5}},
         {"2024-+1-05", Day{2024, 1, 5}},
         {"1999-12-31", Day{1999, 12, 31}},
+        {"2000-02-29", Day{2000, 2, 29}},
+        {"+999-02-28", Day{999, 2, 28}},
         {"2024-02-30", std::nullopt},  // rolls into March on a lenient calendar
+        {"2100-02-29", std::nullopt},
+        {"0000-02-28", std::nullopt},  // the calendar has no year zero
         {"2023-02-29", std::nullopt},
         {"2024-04-31", std::nullopt},
         {"2024-13-01", std::nullopt},
@@ -52,6 +56,10 @@ TEST(DayTest, ArithmeticRunsOnWholeDays)
         {{2023, 12, 31}, 1, {2024, 1, 1}},
         {{2024, 3, 30}, 2, {2024, 4, 1}},  // the spring-forward weekend in Europe
         {{2024, 1, 10}, 0, {2024, 1, 10}},
+        {{2024, 2, 29}, -28, {2024, 2, 1}},
+        {{2100, 2, 28}, 1, {2100, 3, 1}},
+        {{2000, 2, 28}, 1, {2000, 2, 29}},
+        {{2024, 1, 31}, -31, {2023, 12, 31}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.from.adding(c.n), c.to) << c.from.iso().toStdString() << " + " << c.n;
