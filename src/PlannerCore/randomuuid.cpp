@@ -1,8 +1,6 @@
 #include "randomuuid.h"
 
-#include <QByteArray>
 #include <QRandomGenerator>
-#include <QtEndian>
 
 #include <array>
 
@@ -46,12 +44,14 @@ QUuid randomUuid()
 {
     // One generator per thread: notes may be decoded away from the main thread.
     thread_local Xoshiro256 generator;
-    std::array<uchar, 16> bytes;
-    qToBigEndian(generator.next(), bytes.data());
-    qToBigEndian(generator.next(), bytes.data() + 8);
-    bytes[6] = uchar((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = uchar((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    return QUuid::fromRfc4122(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    // The two numbers as the sixteen bytes of the UUID, most significant first, made
+    // into its fields directly: every thing of a file read gets one.
+    const quint64 high = generator.next();
+    const quint64 low = generator.next();
+    const auto byte = [low](int at) { return uchar(low >> (56 - 8 * at)); };
+    return QUuid(uint(high >> 32), ushort(high >> 16), ushort((high & 0x0FFF) | 0x4000),  // version 4
+                 uchar((byte(0) & 0x3F) | 0x80),                                          // RFC 4122 variant
+                 byte(1), byte(2), byte(3), byte(4), byte(5), byte(6), byte(7));
 }
 
 } // namespace pemby
