@@ -51,6 +51,9 @@ struct Markdown {
     // The same over views of a file's lines: no string is made for a line itself.
     static QList<Thing> decodeThings(std::span<const QStringView> lines, QList<int>* owners = nullptr,
                                      QStringList* shadowed = nullptr);
+    // Whether the line starts a thing of its own whatever lines came before it: a run cut
+    // before such a line reads, piece by piece, as it reads whole.
+    static bool startsAThing(QStringView line);
     // The text after the checkbox; nullopt when it holds no title. `shadowed` gets the
     // tags that name a field an earlier tag of the line set, as " {tag}" each.
     static std::optional<Thing> decodeThing(QStringView text, bool done, QString* shadowed = nullptr);

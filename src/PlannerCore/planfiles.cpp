@@ -6,6 +6,7 @@
 // with no layout, a file comes out in the canonical form: the same writer serves both.
 #include "markdown.h"
 
+#include "charscan.h"
 #include "inparallel.h"
 #include "textfile.h"
 #include "textpool.h"
@@ -18,48 +19,59 @@ namespace {
 
 using Kind = LayoutLine::Kind;
 
-// Another editor may have saved the file with CRLF or CR line ends or a BOM; it must
-// read exactly like its LF twin. A file as the store reads it has neither, and is read
-// in place.
-class CleanText {
+// The lines of a file's text as views of it, as planlayout::lines splits them. Another
+// editor may have saved the file with CRLF or CR line ends or a BOM; it must read
+// exactly like its LF twin. A file as the store reads it has neither, and is split in
+// place, in one pass that looks for them too.
+class FileLines {
 public:
-    explicit CleanText(QStringView text) : text_(text)
+    explicit FileLines(QStringView text) : text_(text)
     {
-        if (!text.startsWith(QChar(0xFEFF)) && !text.contains(QChar(u'\r')))
+        if (!text.startsWith(QChar(0xFEFF)) && split())
             return;
         QString clean = text.toString();
         if (clean.startsWith(QChar(0xFEFF)))
             clean.remove(0, 1);
         owned_ = pemby::normalizeLineEnds(std::move(clean));
         text_ = owned_;
+        split();
     }
-    CleanText(const CleanText&) = delete;
-    CleanText& operator=(const CleanText&) = delete;
+    FileLines(const FileLines&) = delete;
+    FileLines& operator=(const FileLines&) = delete;
 
-    QStringView view() const { return text_; }
+    QStringView text() const { return text_; }
+    const QList<QStringView>& lines() const { return lines_; }
 
 private:
+    // False, with no lines, when the text holds a CR.
+    bool split()
+    {
+        lines_.clear();
+        const qsizetype size = text_.size();
+        if (size == 0)
+            return true;
+        // A plan file's lines are some thirty characters long.
+        lines_.reserve(size / 24 + 8);
+        const char16_t* const chars = text_.utf16();
+        bool carriageReturn = false;
+        qsizetype start = 0;
+        for (qsizetype end; (end = pemby::nextLineFeed(chars, start, size, carriageReturn)) < size; start = end + 1)
+            lines_.append(text_.sliced(start, end - start));
+        if (carriageReturn) {
+            lines_.clear();
+            return false;
+        }
+        if (start < size)
+            lines_.append(text_.sliced(start));
+        return true;
+    }
+
     QString owned_;
     QStringView text_;
+    QList<QStringView> lines_;
 };
 
 using Lines = std::span<const QStringView>;
-
-// The lines of a file's text as views of it, as planlayout::lines splits them.
-QList<QStringView> lineViews(QStringView text)
-{
-    QList<QStringView> out;
-    if (text.isEmpty())
-        return out;
-    // A plan file's lines are some thirty characters long.
-    out.reserve(text.size() / 24 + 8);
-    qsizetype start = 0;
-    for (qsizetype end; (end = text.indexOf(QChar(u'\n'), start)) >= 0; start = end + 1)
-        out.append(text.sliced(start, end - start));
-    if (start < text.size())
-        out.append(text.sliced(start));
-    return out;
-}
 
 bool isHeading(QStringView line)
 {
@@ -211,6 +223,26 @@ bool wouldJoinAThing(const QString& line)
     return owners.value(1) == 0;
 }
 
+// The layout lines of a run of lines read as things, from which thing took each line
+// and the tags each thing's line named twice.
+void runLayout(Lines lines, const QList<Thing>& things, const QList<int>& owners, const QStringList& shadowed,
+               QList<LayoutLine>& layout)
+{
+    // A run whose every line a thing took, naming no field twice, keeps nothing of
+    // its own (as the system writes them all).
+    const bool allTaken = std::none_of(owners.cbegin(), owners.cend(), [](int owner) { return owner < 0; })
+        && std::all_of(shadowed.cbegin(), shadowed.cend(), [](const QString& tail) { return tail.isEmpty(); });
+    if (allTaken) {
+        layout.clear();
+        return;
+    }
+    QList<QUuid> keys;
+    keys.reserve(owners.size());
+    for (const int owner : owners)
+        keys.append(owner < 0 ? QUuid() : things[owner].id);
+    layout = planlayout::placeLines(lines, keys, tailsOf(things, shadowed));
+}
+
 // A run of lines read as things: the things, and the layout lines of the run.
 QList<Thing> readThings(Lines lines, QList<LayoutLine>* layout)
 {
@@ -219,20 +251,37 @@ QList<Thing> readThings(Lines lines, QList<LayoutLine>* layout)
     QList<int> owners;
     QStringList shadowed;
     QList<Thing> things = Markdown::decodeThings(lines, &owners, &shadowed);
-    // A run whose every line a thing took, naming no field twice, keeps nothing of
-    // its own (as the system writes them all).
-    const bool allTaken = std::none_of(owners.cbegin(), owners.cend(), [](int owner) { return owner < 0; })
-        && std::all_of(shadowed.cbegin(), shadowed.cend(), [](const QString& tail) { return tail.isEmpty(); });
-    if (allTaken) {
-        layout->clear();
-        return things;
-    }
-    QList<QUuid> keys;
-    keys.reserve(owners.size());
-    for (const int owner : owners)
-        keys.append(owner < 0 ? QUuid() : things[owner].id);
-    *layout = planlayout::placeLines(lines, keys, tailsOf(things, shadowed));
+    runLayout(lines, things, owners, shadowed, *layout);
     return things;
+}
+
+// A piece of a long run of lines, read on a thread of its own.
+struct RunPiece {
+    qsizetype run = 0;
+    Lines lines;
+    QList<Thing> things;
+    QList<int> owners;
+    QStringList shadowed;
+};
+
+// Long runs cut into pieces of about `size` lines, each before a line that starts a
+// thing of its own, so that the pieces read as the run does.
+QList<RunPiece> cutRuns(const QList<Lines>& runs, qsizetype size)
+{
+    QList<RunPiece> pieces;
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        const Lines run = runs[r];
+        size_t start = 0;
+        for (size_t at = start + size_t(size); at < run.size(); ++at) {
+            if (!Markdown::startsAThing(run[at]))
+                continue;
+            pieces.append(RunPiece{r, run.subspan(start, at - start), {}, {}, {}});
+            start = at;
+            at = start + size_t(size) - 1;
+        }
+        pieces.append(RunPiece{r, run.subspan(start), {}, {}, {}});
+    }
+    return pieces;
 }
 
 // Each thing's line as the writer renders it, with the tags its line named twice after
@@ -356,8 +405,8 @@ QString writeOnePlace(const QString& systemTitle, const QList<LayoutUnit>& units
 QList<MarkdownSection> Markdown::sections(QStringView text)
 {
     QList<MarkdownSection> out{MarkdownSection{}};
-    const CleanText clean(text);
-    for (const QStringView line : clean.view().split(u'\n')) {
+    const FileLines clean(text);
+    for (const QStringView line : clean.text().split(u'\n')) {
         if (isHeading(line))
             out.append(MarkdownSection{pemby::trimBlanks(line.sliced(3)), {}});
         else
@@ -371,7 +420,14 @@ QList<MarkdownSection> Markdown::sections(QStringView text)
 QString Markdown::weekFileName(Day monday)
 {
     const IsoWeek week = monday.isoWeek();
-    return QString::asprintf("%04d-W%02d.md", week.year, week.week);
+    // Every file a load looks at is named: the digits are put down here, as "%04d-W%02d.md"
+    // would, for every year the plan can hold with four of them.
+    if (week.year < 0 || week.year > 9999 || week.week < 0 || week.week > 99)
+        return QString::asprintf("%04d-W%02d.md", week.year, week.week);
+    const char16_t name[] = {char16_t(u'0' + week.year / 1000), char16_t(u'0' + week.year / 100 % 10),
+                             char16_t(u'0' + week.year / 10 % 10), char16_t(u'0' + week.year % 10), u'-', u'W',
+                             char16_t(u'0' + week.week / 10), char16_t(u'0' + week.week % 10), u'.', u'm', u'd'};
+    return QString(reinterpret_cast<const QChar*>(name), qsizetype(std::size(name)));
 }
 
 WeekContent Markdown::weekOf(Day monday, const Planner& planner)
@@ -393,8 +449,8 @@ WeekContent Markdown::decodeWeek(QStringView text, Day monday, PlanLayout* layou
 {
     WeekContent week;
     bool hasTitle = false;
-    const CleanText clean(text);
-    const QList<QStringView> lines = lineViews(clean.view());
+    const FileLines file(text);
+    const QList<QStringView>& lines = file.lines();
     QList<RawSection> raws = rawSections(lines);
     if (layout)
         layout->sections.reserve(layout->sections.size() + raws.size());
@@ -554,8 +610,8 @@ QString Markdown::encodeMonth(MonthKey month, const QList<Thing>& things, PlanLa
 QList<Thing> Markdown::decodeMonth(QStringView text, PlanLayout* layout)
 {
     // The things of every section make one run; the "## " lines are no part of it.
-    const CleanText clean(text);
-    const QList<QStringView> all = lineViews(clean.view());
+    const FileLines file(text);
+    const QList<QStringView>& all = file.lines();
     QList<QStringView> run;
     run.reserve(all.size());
     for (const QStringView line : all) {
@@ -711,8 +767,8 @@ QList<EventuallyList> Markdown::decodeLists(QStringView text, PlanLayout* layout
     QList<EventuallyList> lists;
     bool hasTitle = false;
     bool pastLists = false;
-    const CleanText clean(text);
-    const QList<QStringView> lines = lineViews(clean.view());
+    const FileLines file(text);
+    const QList<QStringView>& lines = file.lines();
     QList<RawSection> raws = rawSections(lines);
     QList<LayoutSection> sections(raws.size());
     // Which sections are lists is told by their headings alone; their things are read
@@ -746,21 +802,49 @@ QList<EventuallyList> Markdown::decodeLists(QStringView text, PlanLayout* layout
             }
         }
     }
+    // A long file's lists are read in pieces on a few threads, a long list in several:
+    // each piece has its own things; nothing the threads share is written. The pieces
+    // of a list are put together in order as they come.
+    constexpr qsizetype linesPerPiece = 300;
+    QList<Lines> runs;
+    runs.reserve(listSections.size());
+    for (const qsizetype s : std::as_const(listSections))
+        runs.append(raws[s].lines);
+    QList<RunPiece> pieces = cutRuns(runs, linesPerPiece);
+    RunPiece* const pieceData = pieces.data();
     lists.resize(listSections.size());
-    // Each job has its own list and section; nothing the threads share is written.
-    EventuallyList* const listData = lists.data();
-    LayoutSection* const sectionData = sections.data();
-    const RawSection* const rawData = raws.constData();
-    const qsizetype* const sectionOf = listSections.constData();
-    constexpr qsizetype linesPerThread = 600;
+    for (qsizetype l = 0; l < lists.size(); ++l)
+        lists[l].name = sections[listSections[l]].name;
+    QList<QList<int>> owners(lists.size());
+    QList<QStringList> shadowed(lists.size());
     pemby::inParallel(
-        listSections.size(), pemby::threadsFor(listLines, linesPerThread),
-        [&](qsizetype l) {
-            LayoutSection& section = sectionData[sectionOf[l]];
-            listData[l] = EventuallyList{section.name, readThings(rawData[sectionOf[l]].lines, layout ? &section.lines : nullptr)};
-            planlayout::dropIfAllTaken(section);
+        pieces.size(), pemby::threadsFor(listLines, 2 * linesPerPiece),
+        [&](qsizetype p) {
+            RunPiece& piece = pieceData[p];
+            piece.things = Markdown::decodeThings(piece.lines, layout ? &piece.owners : nullptr,
+                                                  layout ? &piece.shadowed : nullptr);
         },
-        [](qsizetype) {});
+        [&](qsizetype p) {
+            RunPiece& piece = pieceData[p];
+            QList<Thing>& things = lists[piece.run].things;
+            // Which thing took a line counts from the list's first thing.
+            const int before = int(things.size());
+            for (int& owner : piece.owners)
+                owner = owner < 0 ? owner : owner + before;
+            if (things.isEmpty())
+                things = std::move(piece.things);
+            else
+                things.append(std::move(piece.things));
+            owners[piece.run] += piece.owners;
+            shadowed[piece.run] += piece.shadowed;
+        });
+    if (layout) {
+        for (qsizetype l = 0; l < lists.size(); ++l) {
+            LayoutSection& section = sections[listSections[l]];
+            runLayout(runs[l], lists[l].things, owners[l], shadowed[l], section.lines);
+            planlayout::dropIfAllTaken(section);
+        }
+    }
     if (layout)
         layout->sections = std::move(sections);
     return lists;
@@ -841,8 +925,8 @@ QString Markdown::encodeRepeats(const QList<RepeatRule>& rules, PlanLayout* layo
 
 QList<RepeatRule> Markdown::decodeRepeats(QStringView text, PlanLayout* layout)
 {
-    const CleanText clean(text);
-    const QList<QStringView> all = lineViews(clean.view());
+    const FileLines file(text);
+    const QList<QStringView>& all = file.lines();
     QList<RepeatRule> rules;
     QList<qsizetype> ruleAt(all.size(), -1);
     for (qsizetype i = 0; i < all.size(); ++i) {

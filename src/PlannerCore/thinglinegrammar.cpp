@@ -24,6 +24,7 @@
 #include "markdown.h"
 #include "randomuuid.h"
 
+#include "charscan.h"
 #include "textpool.h"
 #include "textutil.h"
 
@@ -32,7 +33,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <span>
 
 namespace {
@@ -87,9 +87,17 @@ QStringView trimmedView(QStringView text)
     return QStringView(begin, end - begin);
 }
 
-// Whether one-line reading changes anything of the text: printable ASCII never does.
+// Whether one-line reading changes anything of the text: printable ASCII never does,
+// and nearly every title and step is that. All of it is looked at without a stop, many
+// characters at a time, before any character is looked at closer.
 bool changesOnOneLine(QStringView text)
 {
+    const char16_t* const chars = text.utf16();
+    unsigned beyond = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        beyond |= unsigned(char16_t(chars[i] - 0x20) >= 0x5F);
+    if (beyond == 0)
+        return false;
     return std::any_of(text.begin(), text.end(), [](QChar c) {
         const char16_t u = c.unicode();
         return !(u >= 0x20 && u < 0x7F) && (pemby::isLineBreak(c) || pemby::isStrayControl(c));
@@ -138,6 +146,13 @@ std::optional<QString> percentDecoded(QStringView text)
     if (decoder.hasError())
         return std::nullopt;
     return value;
+}
+
+// Whether `text` begins with `prefix`, looked at in place: every tag of a file is
+// tried against a key or two.
+bool beginsWith(QStringView text, QStringView prefix)
+{
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
 }
 
 bool onlyLetterZ(QStringView tag)
@@ -202,7 +217,7 @@ Field applyThingTag(Thing& thing, QStringView tag)
         }
         return Field::None;
     case u'a':
-        if (tag.startsWith(u"at:")) {
+        if (beginsWith(tag, u"at:")) {
             const auto time = TimeOfDay::parse(tag.sliced(3));
             if (!time)
                 return Field::None;
@@ -228,7 +243,7 @@ Field applyThingTag(Thing& thing, QStringView tag)
         return Field::None;
     case u's':
         // The plain form is read straight from the line: a UUID's text makes no string.
-        if (tag.startsWith(u"sync:")) {
+        if (beginsWith(tag, u"sync:")) {
             thing.syncID = SyncID(tag.sliced(5));
             return Field::Sync;
         }
@@ -268,18 +283,6 @@ struct PeeledTags {
     QVarLengthArray<QStringView, 8> tags;  // the last tag on the line first
 };
 
-// Whether any of the four characters from `at` is a "{" or a space: a lane of the word
-// that matches one becomes zero, and subtracting one from each lane marks it.
-bool anyBraceOrSpace(const char16_t* at)
-{
-    quint64 word;
-    std::memcpy(&word, at, sizeof word);
-    constexpr quint64 ones = 0x0001'0001'0001'0001;
-    constexpr quint64 highs = 0x8000'8000'8000'8000;
-    const auto anyZero = [](quint64 x) { return (x - ones) & ~x & highs; };
-    return (anyZero(word ^ (ones * u'{')) | anyZero(word ^ (ones * u' '))) != 0;
-}
-
 PeeledTags peelTags(QStringView text)
 {
     PeeledTags out;
@@ -289,17 +292,7 @@ PeeledTags peelTags(QStringView text)
     qsizetype end = trimmed.size();
     while (end > 0 && chars[end - 1] == u'}') {
         // The last "{" of the rest; a space between it and the "}" ends the peeling.
-        // Tags are long (a sync id alone is 36 characters): four are looked at at once.
-        qsizetype open = end - 2;
-        while (open >= 0) {
-            if (open >= 3 && !anyBraceOrSpace(chars + open - 3)) {
-                open -= 4;
-                continue;
-            }
-            if (chars[open] == u'{' || chars[open] == u' ')
-                break;
-            --open;
-        }
+        const qsizetype open = pemby::lastBraceOrSpace(chars, end - 1);
         if (open < 0 || chars[open] == u' ')
             break;
         const qsizetype size = end - open - 2;
@@ -312,6 +305,13 @@ PeeledTags peelTags(QStringView text)
     }
     out.title = QStringView(chars, end);
     return out;
+}
+
+// Whether a written title ends in the guard " {}", looked at in place.
+bool endsWithGuard(QStringView written)
+{
+    const qsizetype n = written.size();
+    return n >= 3 && written[n - 3] == u' ' && written[n - 2] == u'{' && written[n - 1] == u'}';
 }
 
 // What readTitle(written, kept) gives, with the kept groups as views.
@@ -356,7 +356,7 @@ QString titleWithKept(QStringView written, std::span<const QStringView> kept)
     QStringView base = written;
     if (written == emptyTitle)
         base = {};
-    else if (written.endsWith(guard))
+    else if (endsWithGuard(written))
         base = trimmedView(written.chopped(guard.size()));
     if (!changesOnOneLine(base)
         && std::none_of(kept.begin(), kept.end(), [](QStringView tag) { return changesOnOneLine(tag); })) {
@@ -426,12 +426,12 @@ QString Markdown::tagWithValue(QStringView key, const QString& value)
 
 std::optional<QString> Markdown::tagValue(QStringView tag, QStringView key)
 {
-    if (!tag.startsWith(key))
+    if (!beginsWith(tag, key))
         return std::nullopt;
     const QStringView rest = tag.sliced(key.size());
     if (rest.startsWith(u':'))
         return pemby::TextPool::copy(rest.sliced(1));
-    if (rest.startsWith(u"%:"))
+    if (beginsWith(rest, u"%:"))
         return percentDecoded(rest.sliced(2));
     return std::nullopt;
 }
@@ -479,6 +479,16 @@ bool readThing(Thing& thing, QStringView text, bool done, QString* shadowed)
 }
 
 } // namespace
+
+bool Markdown::startsAThing(QStringView line)
+{
+    // Not indented, so nothing before it can take it as a step or a note; a title of its
+    // own, so the reader cannot pass it over.
+    if (line.isEmpty() || isIndented(line))
+        return false;
+    const auto box = checkbox(trimmedView(line));
+    return box && !peelTags(box->text).title.isEmpty();
+}
 
 std::optional<Thing> Markdown::decodeThing(QStringView text, bool done, QString* shadowed)
 {

@@ -208,6 +208,38 @@ TEST(PlanFiles, ALongListsFileReadsAsItsListsDoOneByOne)
     EXPECT_EQ(Markdown::encodeLists(lists, &layout), text);
 }
 
+// A long list is read in pieces on threads, each cut before a line that starts a thing
+// of its own: lines that join the thing before them across free text, a blank line or
+// a line that is no thing must still join it, whichever piece they fall in.
+TEST(PlanFiles, ALongListReadInPiecesReadsAsWhole)
+{
+    QStringList lines;
+    for (int i = 0; i < 200; ++i) {
+        lines += {QStringLiteral("- [ ] thing %1 {green}").arg(i), QStringLiteral("    - [x] step of %1").arg(i),
+                  QStringLiteral("* free text after %1").arg(i), QStringLiteral("    - [ ] a step after the free text"),
+                  QStringLiteral("- [ ] {zz}"), QStringLiteral("    > a note after a line that is no thing"),
+                  QStringLiteral("- [ ] second %1 {red} {lavender}").arg(i), QString(),
+                  QStringLiteral("    > a note after a blank line")};
+    }
+    const QString text = QStringLiteral("# eventually\n\n## long\n") + lines.join(u'\n') + u'\n';
+    PlanLayout layout;
+    const QList<EventuallyList> lists = Markdown::decodeLists(text, &layout);
+    ASSERT_EQ(lists.size(), 1);
+    const QList<Thing> whole = Markdown::decodeThings(lines);
+    ASSERT_EQ(whole.size(), 400);
+    EXPECT_EQ(withoutIds(lists.first().things), withoutIds(whole));
+    EXPECT_EQ(whole[398].steps.size(), 2);
+    EXPECT_EQ(whole[398].note, QStringLiteral("a note after a line that is no thing"));
+    // Written back, each line the reader left still follows the thing it followed.
+    const QStringList written = Markdown::encodeLists(lists, &layout).split(u'\n');
+    EXPECT_EQ(written.count(QStringLiteral("- [ ] {zz}")), 200);
+    for (int i = 0; i < 200; ++i) {
+        const qsizetype kept = written.indexOf(QStringLiteral("* free text after %1").arg(i));
+        ASSERT_GT(kept, written.indexOf(QStringLiteral("- [ ] thing %1 {green}").arg(i))) << i;
+        ASSERT_LT(kept, written.indexOf(QStringLiteral("- [ ] second %1 {red} {lavender}").arg(i))) << i;
+    }
+}
+
 TEST(PlanFiles, ReadsMonthThingsUnderAnyHeading)
 {
     const QList<Thing> things = Markdown::decodeMonth(u"# 2024-05, roughly\n\n- [ ] a\n## a heading\n- [x] b\n    - [ ] step\n");
