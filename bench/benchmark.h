@@ -27,6 +27,14 @@ void measure(const char* name, int rounds, F&& body)
     std::printf("%-44s %14.0f ns per round (%d rounds)\n", name, perRound, rounds);
 }
 
+// A figure beside its floor, in the one form every benchmark prints it in, so that a
+// reader and a script can compare: "<operation> … <value> ms, floor <value> ms,
+// ratio <R.R>x   <note>".
+inline void printBesideFloor(const char* operation, double ms, double floorMs, const char* note = "")
+{
+    std::printf("%-44s %10.3f ms, floor %10.3f ms, ratio %6.1fx   %s\n", operation, ms, floorMs, ms / floorMs, note);
+}
+
 // Milliseconds of single rounds, in the order they ran.
 struct Rounds {
     QList<double> ms;

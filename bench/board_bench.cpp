@@ -161,12 +161,12 @@ int main(int argc, char** argv)
     QMap<int, Switches> switches;
     for (const int years : {1, 10, 30})
         switches.insert(years, boardsAt(dir, years, today));
-    std::printf("\nweek switch, everything loaded, 30 y %8.2f ms, floor %8.2f ms, ratio %.1fx   "
-                "floor: the same board over 1 year\n",
-                switches[30].week, switches[1].week, switches[30].week / switches[1].week);
-    for (const int years : {1, 10, 30})
-        std::printf("month switch, everything loaded, %2d y %8.2f ms, floor %8.2f ms, ratio %.1fx   "
-                    "floor: the same board over 1 year\n",
-                    years, switches[years].month, switches[1].month, switches[years].month / switches[1].month);
+    std::printf("\n");
+    printBesideFloor("week switch, everything loaded, 30 y", switches[30].week, switches[1].week,
+                     "floor: the same board over 1 year");
+    for (const int years : {1, 10, 30}) {
+        printBesideFloor(QStringLiteral("month switch, everything loaded, %1 y").arg(years, 2).toUtf8().constData(),
+                         switches[years].month, switches[1].month, "floor: the same board over 1 year");
+    }
     return 0;
 }

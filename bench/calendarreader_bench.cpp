@@ -3,6 +3,7 @@
 // weeks are kept), and a read after one file changed. The cached read stands beside its
 // floor, looking at every file to see that it has not changed.
 // Run: build/<dir>/bench/calendarreader_bench [files] [events per file]
+#include "benchmark.h"
 #include "calendarreader.h"
 
 #include <QCoreApplication>
@@ -98,9 +99,10 @@ int main(int argc, char** argv)
             (void)info.lastModified();
         }
     });
-    out << QString::asprintf("cached read, %d files %10.3f ms, floor %10.3f ms, ratio %6.1fx   "
-                             "floor: looking at every file\n",
-                             files, cached, floor, cached / floor);
+    out.flush();
+    printBesideFloor(QStringLiteral("cached read, %1 files").arg(files).toUtf8().constData(), cached, floor,
+                     "floor: looking at every file");
+    std::fflush(stdout);
 
     int edit = 0;
     const double oneChanged = median(

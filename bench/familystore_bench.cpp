@@ -48,11 +48,6 @@ void line(const char* what, double ms, const char* note = "")
     std::printf("%-44s %10.2f ms  %s\n", what, ms, note);
 }
 
-void versus(const char* what, double ms, double floor, const char* floorName)
-{
-    std::printf("%-44s %10.2f ms  floor %.2f ms (%s), %.1fx\n", what, ms, floor, floorName, ms / floor);
-}
-
 class NoDesktop final : public DesktopNotifier {
 public:
     void show(const QString&, const QString&) override {}
@@ -115,13 +110,10 @@ void modelSync()
         model.rename(id, QStringLiteral("renamed %1").arg(i));
         due();
     });
-    versus("sync after one rename", oneEdit, unchanged, "the unchanged sync");
+    // Its floor, writing the one row, is taken at each size below.
+    line("sync after one rename", oneEdit, "(with the unchanged sync's look at the plan)");
 }
 
-void ratio(const char* what, double ms, double floor)
-{
-    std::printf("%-44s %10.2f ms, floor %.2f ms, ratio %.1fx\n", what, ms, floor, ms / floor);
-}
 
 // The model over `years` of the planner loaded whole, with a few things of the sibling
 // to-do app in the store: a refresh after the sibling changed one row against reading
@@ -186,7 +178,8 @@ void modelAtYears(int years)
         model.refreshFromFamily();
         refresh.append(double(timer.nsecsElapsed()) / 1e6);
     }
-    ratio("refresh after one sibling change", Rounds::medianOf(refresh), Rounds::medianOf(readRow));
+    printBesideFloor("refresh after one sibling change", Rounds::medianOf(refresh), Rounds::medianOf(readRow),
+                     "floor: reading that row");
 
     // One rename here; the sync publishes it. The floor writes that row alone.
     const QUuid id = model.planner().things(Place::onDay(today)).value(0).id;
@@ -209,7 +202,7 @@ void modelAtYears(int years)
         synced();
         sync.append(double(timer.nsecsElapsed()) / 1e6);
     }
-    ratio("sync after one edit", Rounds::medianOf(sync), Rounds::medianOf(writeRow));
+    printBesideFloor("sync after one edit", Rounds::medianOf(sync), Rounds::medianOf(writeRow), "floor: writing that row");
 }
 
 } // namespace
@@ -275,7 +268,7 @@ int main(int argc, char** argv)
     const double compare = median(11, [&](int) { equal = made == held && equal; }, [&](int) { made = again(); });
     if (!equal)
         std::printf("WRONG: the copies differ\n");
-    ratio("unchanged republish, rows made again", pass, compare);
+    printBesideFloor("unchanged republish, rows made again", pass, compare, "floor: comparing every row with an equal copy");
     // Every title a new string, as after the store read its rows from the file.
     const auto retitled = [&] {
         QList<SharedThing> copy = again();
@@ -318,7 +311,7 @@ int main(int argc, char** argv)
     });
     if (oneWritten != 11)
         std::printf("WRONG: %d rows written for 11 changes\n", oneWritten);
-    versus("republish with one row changed", oneChanged, pass + floor, "the pass and one row's write");
+    printBesideFloor("republish with one row changed", oneChanged, pass + floor, "floor: the pass and one row's write");
 
     clock = clock.addSecs(3600);
     int siblingWritten = 0;

@@ -35,7 +35,7 @@ QString noteText(int i)
 // the same moments of the machine; the medians, the median of the pairs' ratios,
 // and the best round of each.
 template <class Operation, class Floor>
-void againstFloor(const char* name, int rounds, Operation&& operation, Floor&& floor)
+void againstFloor(const char* name, const char* floorName, int rounds, Operation&& operation, Floor&& floor)
 {
     QList<double> ms, floorMs, ratios;
     const auto timed = [](auto&& body, int i) {
@@ -62,8 +62,13 @@ void againstFloor(const char* name, int rounds, Operation&& operation, Floor&& f
     // On a busy machine the best rounds are the ones least disturbed.
     const double best = *std::min_element(ms.cbegin(), ms.cend());
     const double bestFloor = *std::min_element(floorMs.cbegin(), floorMs.cend());
-    std::printf("%-44s %10.1f ms   floor %8.1f ms   %.2fx (best rounds: %.1f against %.1f ms, %.2fx)\n", name,
-                median(ms), median(floorMs), median(ratios), best, bestFloor, best / bestFloor);
+    const QByteArray note = QStringLiteral("%1; the median of the rounds' ratios %2x, the best rounds %3 against %4 ms")
+                                .arg(QString::fromUtf8(floorName))
+                                .arg(median(ratios), 0, 'f', 2)
+                                .arg(best, 0, 'f', 1)
+                                .arg(bestFloor, 0, 'f', 1)
+                                .toUtf8();
+    printBesideFloor(name, median(ms), median(floorMs), note.constData());
 }
 
 } // namespace
@@ -99,7 +104,7 @@ int main(int argc, char** argv)
         if (store.notes().size() != count)
             std::abort();
     };
-    againstFloor("load the folder (floor: read and decode)", 21, load, readAndDecode);
+    againstFloor("load the folder", "floor: every note read and decoded", 21, load, readAndDecode);
 
     // A notes folder is mostly old files, and a file's look is trusted a few seconds
     // after its last write: the board the first read writes settles too.
@@ -132,8 +137,7 @@ int main(int argc, char** argv)
         std::sort(ms.begin(), ms.end());
         std::sort(floorMs.begin(), floorMs.end());
         const double value = ms[ms.size() / 2], floor = floorMs[floorMs.size() / 2];
-        std::printf("one note changed outside, reload (floor: decode that note) %.2f ms, floor %.2f ms, ratio %.1fx\n",
-                    value, floor, value / floor);
+        printBesideFloor("one note changed outside, reload", value, floor, "floor: decoding that note");
     }
     model.setQuery(QStringLiteral("cafe"));
     measure("first search (folds every note)", 1, [&](int) { (void)model.visible(); });

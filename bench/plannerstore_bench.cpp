@@ -64,14 +64,14 @@ double median(QList<double> ms)
     return ms[ms.size() / 2];
 }
 
-// One line per figure: "<operation> … <value> ms, floor <value> ms, ratio <R.R>x".
+// One line per figure, beside its floor where it has one.
 void row(const char* name, int years, double ms, std::optional<double> floor = std::nullopt, const QString& note = {})
 {
+    const QByteArray operation = QStringLiteral("%1 %2 y").arg(QString::fromUtf8(name), -30).arg(years, 3).toUtf8();
     if (floor)
-        std::printf("%-30s %3d y %10.3f ms, floor %10.3f ms, ratio %6.1fx   %s\n", name, years, ms, *floor, ms / *floor,
-                    note.toUtf8().constData());
+        printBesideFloor(operation.constData(), ms, *floor, note.toUtf8().constData());
     else
-        std::printf("%-30s %3d y %10.3f ms   %s\n", name, years, ms, note.toUtf8().constData());
+        std::printf("%-44s %10.3f ms   %s\n", operation.constData(), ms, note.toUtf8().constData());
 }
 
 // Reads and decodes one file as the store would, without keeping anything.

@@ -196,15 +196,18 @@ int main(int argc, char** argv)
     const double floorMs = median(floors, &Child::ms);
     const double startMs = median(starts, &Child::ms);
     const double loadMs = median(starts, &Child::loadMs);
-    std::printf("\n%-58s %9.1f ms\n", "floor: a bare Qt program paints one label", floorMs);
-    std::printf("%-58s %9.1f ms  (%.1fx the floor; the model's load %.1f ms)\n",
-                "start-up to the first frame, ten-year folder", startMs, startMs / floorMs, loadMs);
-    std::printf("%-58s %9s     goal: within 3x the floor plus the load, %.1f ms\n", "", "", 3 * floorMs + loadMs);
+    std::printf("\n");
+    printBesideFloor("start-up to the first frame, ten-year folder", startMs, floorMs,
+                     QStringLiteral("floor: a bare Qt program paints one label; the model's load %1 ms, the goal "
+                                    "within 3x the floor plus the load, %2 ms")
+                         .arg(loadMs, 0, 'f', 1)
+                         .arg(3 * floorMs + loadMs, 0, 'f', 1)
+                         .toUtf8()
+                         .constData());
     const double floorRenderMs = median(floorRenders, &Child::ms);
     const double renderMs = median(renders, &Child::ms);
-    std::printf("%-58s %9.1f ms\n", "floor: a bare Qt program renders one label to a PNG", floorRenderMs);
-    std::printf("%-58s %9.1f ms  (of which 900 ms is the settle before drawing)\n",
-                "render run of the ten-year folder's week", renderMs);
+    printBesideFloor("render run of the ten-year folder's week", renderMs, floorRenderMs,
+                     "floor: a bare Qt program renders one label to a PNG; 900 ms of the run is the settle before drawing");
 
     // Memory on the demo plan.
     QList<Child> demo;
