@@ -1,6 +1,7 @@
 #include "syncid.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -224,5 +225,10 @@ size_t SyncID::hash(size_t seed) const
 {
     if (form() == Form::Text)
         return qHash(text() ? *text() : QString(), seed);
-    return qHashBits(bytes_.data(), bytes_.size(), seed);
+    // A packed id is a random UUID's bytes: mixing its two halves spreads them well
+    // enough, at a fraction of hashing sixteen bytes as any bytes. The model counts
+    // every id of each file it reads.
+    quint64 halves[2];
+    std::memcpy(halves, bytes_.data(), sizeof halves);
+    return qHashMulti(seed, halves[0], halves[1]);
 }

@@ -201,6 +201,7 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
         const QList<Thing> before = m.sync_->syncIDsChecked.things(place);
         const QList<Thing> now = plan.things(place);
         QList<qsizetype> positions;
+        positions.reserve(now.size());
         for (qsizetype i = 0; i < std::max(before.size(), now.size()); ++i) {
             const bool same = i < before.size() && i < now.size() && before[i].syncID && before[i].syncID == now[i].syncID;
             if (same)
@@ -209,9 +210,7 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
                 positions.append(i);
             if (i >= before.size() || !before[i].syncID)
                 continue;
-            const auto it = m.sync_->syncIDCounts.find(*before[i].syncID);
-            if (it != m.sync_->syncIDCounts.end() && --*it <= 0)
-                m.sync_->syncIDCounts.erase(it);
+            m.sync_->syncIDCounts.remove(*before[i].syncID);
         }
         changedThings.append(now);
         fresh.append(positions);
@@ -221,15 +220,16 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
     for (qsizetype p = 0; p < changedPlaces.size(); ++p) {
         const Place& place = changedPlaces[p];
         for (const qsizetype i : std::as_const(fresh[p])) {
-            const Thing& thing = changedThings[p][i];
+            // Read through const: the list is shared with the plan, and a write access
+            // would copy every thing of the place.
+            const Thing& thing = std::as_const(changedThings)[p][i];
             if (thing.syncID) {
-                int& count = m.sync_->syncIDCounts[*thing.syncID];
-                if (count++ == 0 || !afterReading)
+                if (m.sync_->syncIDCounts.add(*thing.syncID) == 0 || !afterReading)
                     continue;
-                --count;
+                m.sync_->syncIDCounts.remove(*thing.syncID);
             }
             const SyncID id = pemby::newUuidUpper();
-            ++m.sync_->syncIDCounts[id];
+            m.sync_->syncIDCounts.add(id);
             given.insert(thing.id, id);
             if (places.isEmpty() || places.last() != place)
                 places.append(place);

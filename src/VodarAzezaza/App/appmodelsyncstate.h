@@ -5,6 +5,7 @@
 
 #include "appmodel.h"
 #include "familysync.h"
+#include "syncidcounts.h"
 
 #include <QHash>
 #include <QList>
@@ -54,7 +55,7 @@ struct AppModel::SyncState {
     Planner syncIDsChecked;
     // How many things of that plan carry each sync id, kept with it place by place, so
     // a file read is checked against the whole plan at the cost of that file.
-    QHash<SyncID, int> syncIDCounts;
+    SyncIDCounts syncIDCounts;
     // The store's file as last seen; another one means publishing everything again.
     int familyGeneration = 0;
     std::unique_ptr<FamilySync> familySync;
