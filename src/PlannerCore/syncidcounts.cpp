@@ -21,7 +21,7 @@ size_t SyncIDCounts::find(const SyncID& id, quint32 hash) const
 int SyncIDCounts::add(const SyncID& id)
 {
     if (size_t(used_ + 1) * 2 > slots_.size())
-        grow();
+        rehash(slots_.size() * 2);
     const quint32 hash = hashOf(id);
     Slot& slot = slots_[find(id, hash)];
     if (slot.count == 0) {
@@ -57,9 +57,18 @@ int SyncIDCounts::count(const SyncID& id) const
     return slots_[find(id, hashOf(id))].count;
 }
 
-void SyncIDCounts::grow()
+void SyncIDCounts::reserve(qsizetype ids)
 {
-    std::vector<Slot> old(slots_.size() * 2);
+    size_t size = slots_.size();
+    while (size_t(ids) * 2 > size)
+        size *= 2;
+    if (size != slots_.size())
+        rehash(size);
+}
+
+void SyncIDCounts::rehash(size_t size)
+{
+    std::vector<Slot> old(size);
     old.swap(slots_);
     for (Slot& slot : old) {
         if (slot.count == 0)

@@ -20,6 +20,10 @@ public:
     // counted.
     void remove(const SyncID& id);
     int count(const SyncID& id) const;
+    // Makes room for `ids` counted in all, at once.
+    void reserve(qsizetype ids);
+    // Asks for the memory where `id` is counted, ahead of counting it.
+    void prefetch(const SyncID& id) const { __builtin_prefetch(&slots_[home(hashOf(id))]); }
     // How many ids are counted.
     qsizetype size() const { return used_; }
 
@@ -34,7 +38,7 @@ private:
     quint32 hashOf(const SyncID& id) const { return quint32(qHash(id, seed_)); }
     // The slot that holds `id`, or the free one where it would go.
     size_t find(const SyncID& id, quint32 hash) const;
-    void grow();
+    void rehash(size_t size);
 
     std::vector<Slot> slots_;
     qsizetype used_ = 0;

@@ -19,6 +19,9 @@ TEST(SyncIDCountsTest, CountsAsAPlainHashDoesThroughAnyAdditionsAndRemovals)
         SyncIDCounts counts(seed);
         QHash<SyncID, int> expected;
         for (int step = 0; step < 20000; ++step) {
+            // Room made for many more at once keeps every count.
+            if (step == 10000)
+                counts.reserve(5000);
             const SyncID& id = ids[random.bounded(int(ids.size()))];
             if (random.bounded(5) < 3) {
                 ASSERT_EQ(counts.add(id), expected.value(id)) << step;

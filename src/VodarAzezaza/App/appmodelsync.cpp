@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <vector>
+
 namespace {
 
 // The things of a place, to be changed where they stand: only that container detaches.
@@ -215,25 +217,39 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
         changedThings.append(now);
         fresh.append(positions);
     }
+    // The things to count, in order. Read through const: a list is shared with the
+    // plan, and a write access would copy every thing of the place.
+    struct Fresh {
+        const Thing* thing;
+        qsizetype place;
+    };
+    std::vector<Fresh> toCount;
+    for (qsizetype p = 0; p < changedPlaces.size(); ++p) {
+        for (const qsizetype i : std::as_const(fresh[p]))
+            toCount.push_back(Fresh{&std::as_const(changedThings)[p][i], p});
+    }
+    SyncIDCounts& counts = m.sync_->syncIDCounts;
+    counts.reserve(counts.size() + qsizetype(toCount.size()));
     QHash<QUuid, SyncID> given;
     QList<Place> places;
-    for (qsizetype p = 0; p < changedPlaces.size(); ++p) {
-        const Place& place = changedPlaces[p];
-        for (const qsizetype i : std::as_const(fresh[p])) {
-            // Read through const: the list is shared with the plan, and a write access
-            // would copy every thing of the place.
-            const Thing& thing = std::as_const(changedThings)[p][i];
-            if (thing.syncID) {
-                if (m.sync_->syncIDCounts.add(*thing.syncID) == 0 || !afterReading)
-                    continue;
-                m.sync_->syncIDCounts.remove(*thing.syncID);
-            }
-            const SyncID id = pemby::newUuidUpper();
-            m.sync_->syncIDCounts.add(id);
-            given.insert(thing.id, id);
-            if (places.isEmpty() || places.last() != place)
-                places.append(place);
+    // A search reads the whole plan at once, and each count is a look somewhere in a
+    // large table: the look for a few things ahead is asked for while this one is counted.
+    constexpr size_t ahead = 8;
+    for (size_t k = 0; k < toCount.size(); ++k) {
+        if (k + ahead < toCount.size() && toCount[k + ahead].thing->syncID)
+            counts.prefetch(*toCount[k + ahead].thing->syncID);
+        const Thing& thing = *toCount[k].thing;
+        if (thing.syncID) {
+            if (counts.add(*thing.syncID) == 0 || !afterReading)
+                continue;
+            counts.remove(*thing.syncID);
         }
+        const SyncID id = pemby::newUuidUpper();
+        counts.add(id);
+        given.insert(thing.id, id);
+        const Place& place = changedPlaces[toCount[k].place];
+        if (places.isEmpty() || places.last() != place)
+            places.append(place);
     }
     const bool changed = changeThingsAt<SyncID>(plan, places, given, giveSyncID);
     m.sync_->syncIDsChecked = plan;
