@@ -225,10 +225,17 @@ size_t SyncID::hash(size_t seed) const
 {
     if (form() == Form::Text)
         return qHash(text() ? *text() : QString(), seed);
-    // A packed id is a random UUID's bytes: mixing its two halves spreads them well
-    // enough, at a fraction of hashing sixteen bytes as any bytes. The model counts
-    // every id of each file it reads.
+    // A packed id is sixteen bytes: each half is stirred so that every bit of it
+    // reaches every bit of the hash, at a fraction of hashing them as any bytes. The
+    // model counts every id of each file it reads.
+    const auto stir = [](quint64 x) {
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        x *= 0xc4ceb9fe1a85ec53ULL;
+        return x ^ (x >> 33);
+    };
     quint64 halves[2];
     std::memcpy(halves, bytes_.data(), sizeof halves);
-    return qHashMulti(seed, halves[0], halves[1]);
+    return size_t(stir(stir(halves[0] ^ quint64(seed)) ^ halves[1]));
 }

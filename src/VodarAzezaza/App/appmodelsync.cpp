@@ -197,36 +197,27 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
     const QList<Place> changedPlaces = plan.changedPlaces(m.sync_->syncIDsChecked);
     QList<QList<Thing>> changedThings;
     changedThings.reserve(changedPlaces.size());
-    QList<QList<qsizetype>> fresh;  // the positions in each place whose id is not the one counted there
-    fresh.reserve(changedPlaces.size());
-    for (const Place& place : changedPlaces) {
-        const QList<Thing> before = m.sync_->syncIDsChecked.things(place);
-        const QList<Thing> now = plan.things(place);
-        QList<qsizetype> positions;
-        positions.reserve(now.size());
-        for (qsizetype i = 0; i < std::max(before.size(), now.size()); ++i) {
-            const bool same = i < before.size() && i < now.size() && before[i].syncID && before[i].syncID == now[i].syncID;
-            if (same)
-                continue;
-            if (i < now.size())
-                positions.append(i);
-            if (i >= before.size() || !before[i].syncID)
-                continue;
-            m.sync_->syncIDCounts.remove(*before[i].syncID);
-        }
-        changedThings.append(now);
-        fresh.append(positions);
-    }
-    // The things to count, in order. Read through const: a list is shared with the
-    // plan, and a write access would copy every thing of the place.
+    // The things whose id is not the one counted where they stand, in order. Read
+    // through const: a list is shared with the plan, and a write access would copy
+    // every thing of the place.
     struct Fresh {
         const Thing* thing;
         qsizetype place;
     };
     std::vector<Fresh> toCount;
     for (qsizetype p = 0; p < changedPlaces.size(); ++p) {
-        for (const qsizetype i : std::as_const(fresh[p]))
-            toCount.push_back(Fresh{&std::as_const(changedThings)[p][i], p});
+        const QList<Thing> before = m.sync_->syncIDsChecked.things(changedPlaces[p]);
+        const QList<Thing>& now = changedThings.emplaceBack(plan.things(changedPlaces[p]));
+        for (qsizetype i = 0; i < std::max(before.size(), now.size()); ++i) {
+            const bool same = i < before.size() && i < now.size() && before[i].syncID && before[i].syncID == now[i].syncID;
+            if (same)
+                continue;
+            if (i < now.size())
+                toCount.push_back(Fresh{&now[i], p});
+            if (i >= before.size() || !before[i].syncID)
+                continue;
+            m.sync_->syncIDCounts.remove(*before[i].syncID);
+        }
     }
     SyncIDCounts& counts = m.sync_->syncIDCounts;
     counts.reserve(counts.size() + qsizetype(toCount.size()));
