@@ -546,6 +546,11 @@ Status PlannerStore::save(const Planner& planner)
         pendingLists_ = true;
     if (rules && !saveRepeats(planner, failures, prepared))
         pendingRepeats_ = true;
+    if (!prepared.isEmpty()) {
+        rendered_.clear();
+        for (Prepared& p : prepared)
+            rendered_.insert(p.name, std::move(p.lines));
+    }
     if (!failures.isEmpty()) {
         for (const Prepared& p : std::as_const(prepared))
             p.again();
@@ -578,7 +583,9 @@ bool PlannerStore::saveWeek(Day monday, const Planner& planner, QList<Failure>& 
     const bool hasContent = std::any_of(content.week.days.cbegin(), content.week.days.cend(),
                                         [](const QList<Thing>& things) { return !things.isEmpty(); })
         || !content.week.applied.value_or(QSet<QString>()).isEmpty();
-    const auto render = [monday](const FileContent& c, PlanLayout* layout) { return Markdown::encodeWeek(monday, c.week, layout); };
+    const auto render = [monday](const FileContent& c, PlanLayout* layout, ThingLines* lines) {
+        return Markdown::encodeWeek(monday, c.week, layout, lines);
+    };
     return store(Markdown::weekFileName(monday), content, hasContent, render, failures, prepared,
                  [this, monday] { pendingWeeks_.insert(monday); });
 }
@@ -587,7 +594,9 @@ bool PlannerStore::saveMonth(MonthKey month, const Planner& planner, QList<Failu
 {
     FileContent content;
     content.things = planner.months.value(month);
-    const auto render = [month](const FileContent& c, PlanLayout* layout) { return Markdown::encodeMonth(month, c.things, layout); };
+    const auto render = [month](const FileContent& c, PlanLayout* layout, ThingLines* lines) {
+        return Markdown::encodeMonth(month, c.things, layout, lines);
+    };
     return store(Markdown::monthFileName(month), content, !content.things.isEmpty(), render, failures, prepared,
                  [this, month] { pendingMonths_.insert(month); });
 }
@@ -599,7 +608,9 @@ bool PlannerStore::saveLists(const Planner& planner, QList<Failure>& failures, Q
     const bool anyThing = std::any_of(planner.lists.cbegin(), planner.lists.cend(),
                                       [](const EventuallyList& l) { return !l.things.isEmpty(); });
     const bool defaultNames = planner.lists.size() == 1 && planner.lists.first().name == u"eventually";
-    const auto render = [](const FileContent& c, PlanLayout* layout) { return Markdown::encodeLists(c.lists, layout); };
+    const auto render = [](const FileContent& c, PlanLayout* layout, ThingLines* lines) {
+        return Markdown::encodeLists(c.lists, layout, lines);
+    };
     return store(Markdown::listsFileName(), content, anyThing || !defaultNames, render, failures, prepared,
                  [this] { pendingLists_ = true; });
 }
@@ -608,7 +619,9 @@ bool PlannerStore::saveRepeats(const Planner& planner, QList<Failure>& failures,
 {
     FileContent content;
     content.rules = planner.repeats;
-    const auto render = [](const FileContent& c, PlanLayout* layout) { return Markdown::encodeRepeats(c.rules, layout); };
+    const auto render = [](const FileContent& c, PlanLayout* layout, ThingLines*) {
+        return Markdown::encodeRepeats(c.rules, layout);
+    };
     return store(Markdown::repeatsFileName(), content, !content.rules.isEmpty(), render, failures, prepared,
                  [this] { pendingRepeats_ = true; });
 }
@@ -631,7 +644,9 @@ bool PlannerStore::store(const QString& name, const FileContent& content, bool h
         record.layout = *conflict->layout;
     else if (known != files_.cend())
         record.layout = known->layout;
-    const QString text = render(content, &record.layout);
+    // Taken out, so that it is brought up to date where it stands instead of copied.
+    ThingLines lines = rendered_.take(name);
+    const QString text = render(content, &record.layout, &lines);
     // A file past what reading takes would never come back: it is not written, and
     // what the folder holds stays as it is.
     if (const qint64 bytes = text.size() * 3 > pemby::maxTextFileBytes ? text.toUtf8().size() : 0;
@@ -641,7 +656,7 @@ bool PlannerStore::store(const QString& name, const FileContent& content, bool h
                                           .arg(name, pemby::sizeOverLimit(bytes, pemby::maxTextFileBytes))});
         return false;
     }
-    prepared.append(Prepared{name, text, std::move(record), std::move(again)});
+    prepared.append(Prepared{name, text, std::move(record), std::move(again), std::move(lines)});
     return true;
 }
 

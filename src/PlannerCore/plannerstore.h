@@ -99,7 +99,7 @@ private:
         }
     };
     using Decode = std::function<FileContent(QStringView text, PlanLayout* layout)>;
-    using Render = std::function<QString(const FileContent& content, PlanLayout* layout)>;
+    using Render = std::function<QString(const FileContent& content, PlanLayout* layout, ThingLines* lines)>;
     static FileContent weekContent(QStringView text, Day monday, PlanLayout* layout);
     static FileContent monthContent(QStringView text, PlanLayout* layout);
     static FileContent listsContent(QStringView text, PlanLayout* layout);
@@ -143,6 +143,7 @@ private:
         QString text;
         FileRecord record;
         std::function<void()> again;
+        ThingLines lines;  // what its things rendered to
     };
 
     QString pathOf(const QString& name) const;
@@ -203,6 +204,11 @@ private:
     FilesRead filesRead_;
     // The plan of the last save; what still equals it needs no look at its files.
     Planner saved_;
+    // What the things of the files rendered by the last save that rendered any were
+    // rendered to: an edit and its undo mostly write one file again and again, and
+    // only its changed things need rendering. Never wrong, only out of use: lines are
+    // taken for a thing only while it equals the one they were rendered from.
+    QHash<QString, ThingLines> rendered_;
     // Files to look at in the next save whatever the plan says: read since, or not
     // written by the last save.
     QSet<Day> pendingWeeks_;
