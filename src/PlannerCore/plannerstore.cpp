@@ -33,7 +33,22 @@ namespace {
 // it again.
 bool isComposed(QStringView text)
 {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
+    // A block at a time with no way out inside it, so that the compiler takes many
+    // characters at once: every save looks at the whole text of each file it writes. Only
+    // a block whose bits reach U+0300 is looked at character by character.
+    constexpr qsizetype block = 256;
+    const char16_t* at = text.utf16();
+    for (qsizetype left = text.size(); left > 0;) {
+        const qsizetype n = std::min(left, block);
+        char16_t bits = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            bits |= at[i];
+        if (bits >= 0x300 && std::any_of(at, at + n, [](char16_t c) { return c >= 0x300; }))
+            return false;
+        at += n;
+        left -= n;
+    }
+    return true;
 }
 
 bool sameText(const QString& a, const QString& b)

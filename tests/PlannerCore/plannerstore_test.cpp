@@ -257,6 +257,17 @@ TEST(PlannerStore, ComparesTextsAsCanonicallyEquivalent)
     plan.months[may][0].title = QStringLiteral("caf\u00e9");
     ASSERT_TRUE(store.save(plan).ok());
     EXPECT_EQ(folder.text("2024-05.md"), QStringLiteral("# 2024-05, roughly\n\n- [ ] caf\u00e9\n"));
+
+    // The same far into a long file, after letters past Latin-1 that compose with nothing.
+    QString long_ = QStringLiteral("# 2024-05, roughly\n\n");
+    for (int i = 0; i < 40; ++i)
+        long_ += QStringLiteral("- [ ] \u0142\u01c4 thing %1\n").arg(i);
+    folder.put("2024-05.md", long_ + QStringLiteral("- [ ] cafe\u0301\n"));
+    EXPECT_TRUE(store.reloadIfChanged(plan));
+    plan.months[may].last().title = QStringLiteral("caf\u00e9");
+    folder.age();
+    ASSERT_TRUE(store.save(plan).ok());
+    EXPECT_EQ(folder.fresh(), QStringList{});
 }
 
 // A file that stands as it was read is not read again at each look, but no write
