@@ -573,12 +573,15 @@ Status PlannerStore::save(const Planner& planner)
     }
     // One failed write must not keep the others from being written: every file is
     // tried, and the ones that failed are looked at again next time.
+    QHash<QString, Written> wrote;
     for (Prepared& p : prepared) {
-        if (const Status status = write(p.name, p.text, std::move(p.record)); !status) {
+        if (const Status status = write(p.name, p.text, std::move(p.record), wrote); !status) {
             failures.append(Failure{p.name, status.errorText()});
             p.again();
         }
     }
+    if (!wrote.isEmpty())
+        written_ = std::move(wrote);
 
     if (failures.isEmpty())
         return {};
@@ -675,7 +678,7 @@ bool PlannerStore::store(const QString& name, const FileContent& content, bool h
     return true;
 }
 
-Status PlannerStore::write(const QString& name, const QString& text, FileRecord record)
+Status PlannerStore::write(const QString& name, const QString& text, FileRecord record, QHash<QString, Written>& wrote)
 {
     const auto known = files_.constFind(name);
     const bool isKnown = known != files_.cend();
@@ -688,31 +691,42 @@ Status PlannerStore::write(const QString& name, const QString& text, FileRecord 
     }
 
     // Sync clients and editors rewrite files behind our back: compare with the disk
-    // before writing, so that their version is never lost.
+    // before writing, so that their version is never lost. A file that holds the very
+    // bytes our last write put there, with nothing read from it since that said
+    // otherwise, is as we left it.
     const QString path = pathOf(name);
-    const pemby::TextFile disk = pemby::readTextFile(path);
-    switch (disk.state) {
-    case pemby::TextFile::State::Unreadable: {
-        qCWarning(lcStore) << "not overwriting" << name << "which can't be read:" << disk.error;
-        const QString why = QStringLiteral("%1 can't be read (%2)").arg(name, disk.error);
-        unreadable_.insert(name, why);
-        return keepBoth(name, std::nullopt, text, why, record.layout);
-    }
-    case pemby::TextFile::State::Read: {
-        const TextDigest onDisk = TextDigest::of(disk.text);
-        if (isKnown && known->text == onDisk)
-            break;
-        if (onDisk == digest) {
-            record.text = digest;  // someone else wrote just what we meant to
-            files_.insert(name, std::move(record));
-            conflicts_.remove(name);
-            return {};
+    const auto last = written_.constFind(name);
+    const auto asWritten = [&] {
+        if (!isKnown || last == written_.cend() || !(last->text == known->text))
+            return false;
+        const Result<QByteArray> bytes = pemby::readBytes(path, pemby::maxTextFileBytes);
+        return bytes && *bytes == last->bytes;
+    };
+    if (!asWritten()) {
+        const pemby::TextFile disk = pemby::readTextFile(path);
+        switch (disk.state) {
+        case pemby::TextFile::State::Unreadable: {
+            qCWarning(lcStore) << "not overwriting" << name << "which can't be read:" << disk.error;
+            const QString why = QStringLiteral("%1 can't be read (%2)").arg(name, disk.error);
+            unreadable_.insert(name, why);
+            return keepBoth(name, std::nullopt, text, why, record.layout);
         }
-        unreadable_.remove(name);
-        return keepBoth(name, disk.text, text, QStringLiteral("%1 was changed elsewhere").arg(name), record.layout);
-    }
-    case pemby::TextFile::State::Missing:
-        break;
+        case pemby::TextFile::State::Read: {
+            const TextDigest onDisk = TextDigest::of(disk.text);
+            if (isKnown && known->text == onDisk)
+                break;
+            if (onDisk == digest) {
+                record.text = digest;  // someone else wrote just what we meant to
+                files_.insert(name, std::move(record));
+                conflicts_.remove(name);
+                return {};
+            }
+            unreadable_.remove(name);
+            return keepBoth(name, disk.text, text, QStringLiteral("%1 was changed elsewhere").arg(name), record.layout);
+        }
+        case pemby::TextFile::State::Missing:
+            break;
+        }
     }
     unreadable_.remove(name);
 
@@ -728,6 +742,7 @@ Status PlannerStore::write(const QString& name, const QString& text, FileRecord 
     record.text = digest;
     files_.insert(name, std::move(record));
     conflicts_.remove(name);
+    wrote.insert(name, Written{bytes, digest});
     return {};
 }
 
