@@ -137,8 +137,15 @@ void commitAndUndoAt(QGuiApplication& app, const QTemporaryDir& dir, int years, 
         });
     const double ratio = medianOfPairs(rounds, [&](int i) { return commitUndo.ms[i] / floor.ms[i]; });
     const double own = medianOfPairs(rounds, [&](int i) { return commitUndo.ms[i] - saves.ms[i] - change.ms[i]; });
-    std::printf("%5d %9lld %12.2f %9.2f %7.1fx %12.2f %9.2f %12.2f\n", years, (long long)made, commitUndo.median(),
-                floor.median(), ratio, saves.median(), change.median(), own);
+    const QString note = QStringLiteral("%1 things; floor: two atomic writes of that week file; the store's two saves "
+                                        "%2 ms, the rename %3 ms, the model's own work %4 ms")
+                             .arg(made)
+                             .arg(saves.median(), 0, 'f', 2)
+                             .arg(change.median(), 0, 'f', 2)
+                             .arg(own, 0, 'f', 2);
+    std::printf("%-30s %3d y %10.3f ms, floor %10.3f ms, ratio %6.1fx   %s\n",
+                "commit + undo of a rename, everything loaded,", years, commitUndo.median(), floor.median(), ratio,
+                note.toUtf8().constData());
 }
 
 } // namespace
@@ -150,10 +157,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const Day today = Day::today();
 
-    std::printf("commit + undo of a rename, everything loaded: ms, medians of 31 rounds taken in turns;\n"
-                "the ratio and the model's own are medians of what each round gives\n");
-    std::printf("%5s %9s %12s %9s %8s %12s %9s %12s\n", "years", "things", "commit+undo", "2 writes", "ratio",
-                "store saves", "rename", "model's own");
+    // Medians of 31 rounds taken in turns; the ratio and the model's own are medians of
+    // what each round gives.
     for (const int years : {1, 5, 10, 30})
         commitAndUndoAt(app, dir, years, today);
 

@@ -9,6 +9,7 @@
 #include "planlayout.h"
 #include "planner.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,32 @@ struct WeekContent {
     std::array<QList<Thing>, 7> days;      // Monday first
     std::optional<QSet<QString>> applied;  // present when the file has a repeats comment
     bool operator==(const WeekContent&) const = default;
+};
+
+// The lines a file's writer rendered for each of its things, beside the thing they were
+// rendered from. A thing's lines rest on the thing alone, so a thing still equal to that
+// one is written with them instead of being rendered again: writing a file again after
+// one of its things changed renders that one thing. Kept by whoever writes the file.
+class ThingLines {
+public:
+    // How many things' lines it holds: those of the last rendering.
+    qsizetype size() const { return byId_.size(); }
+
+    // For the encoders: a rendering begins, each of its things asks for its lines, and
+    // the rendering ends, which lets go of the lines of things it did not ask for.
+    void begin();
+    QStringList of(const Thing& thing);
+    void end();
+
+private:
+    struct Rendered {
+        Thing thing;
+        QStringList lines;
+        quint64 rendering = 0;  // the last that asked for it
+    };
+    QHash<QUuid, Rendered> byId_;
+    quint64 rendering_ = 0;
+    qsizetype asked_ = 0;  // entries asked for in this rendering
 };
 
 struct Markdown {
@@ -81,10 +108,13 @@ struct Markdown {
     // The files. A decoder given a layout records in it where every line stood; an
     // encoder given one writes back, among the lines it renders, every line the reader
     // left, and leaves in it the layout of the text it wrote. Without one (or with an
-    // empty one) an encoder writes a new file in the canonical form.
+    // empty one) an encoder writes a new file in the canonical form. An encoder given
+    // the lines of an earlier rendering takes from them the lines of each thing that is
+    // as it was then, and leaves in them the lines of every thing it wrote now.
     static QString weekFileName(Day monday);
     static QString encodeWeek(Day monday, const Planner& planner);
-    static QString encodeWeek(Day monday, const WeekContent& week, PlanLayout* layout = nullptr);
+    static QString encodeWeek(Day monday, const WeekContent& week, PlanLayout* layout = nullptr,
+                              ThingLines* lines = nullptr);
     // Replaces the seven days of the week and its applied rules in the planner.
     static void decodeWeek(QStringView text, Day monday, Planner& planner);
     static WeekContent decodeWeek(QStringView text, Day monday, PlanLayout* layout = nullptr);
@@ -94,11 +124,13 @@ struct Markdown {
     static void putWeek(Day monday, const WeekContent& week, Planner& planner);
 
     static QString monthFileName(MonthKey month);
-    static QString encodeMonth(MonthKey month, const QList<Thing>& things, PlanLayout* layout = nullptr);
+    static QString encodeMonth(MonthKey month, const QList<Thing>& things, PlanLayout* layout = nullptr,
+                               ThingLines* lines = nullptr);
     static QList<Thing> decodeMonth(QStringView text, PlanLayout* layout = nullptr);
 
     static QString listsFileName() { return QStringLiteral("eventually.md"); }
-    static QString encodeLists(const QList<EventuallyList>& lists, PlanLayout* layout = nullptr);
+    static QString encodeLists(const QList<EventuallyList>& lists, PlanLayout* layout = nullptr,
+                               ThingLines* lines = nullptr);
     static QList<EventuallyList> decodeLists(QStringView text, PlanLayout* layout = nullptr);
 
     static QString repeatsFileName() { return QStringLiteral("repeats.md"); }

@@ -284,15 +284,41 @@ QList<RunPiece> cutRuns(const QList<Lines>& runs, qsizetype size)
     return pieces;
 }
 
+
+// The lines of an encoder's things, through the lines of an earlier rendering when it
+// has them, for the length of one rendering.
+class LineSource {
+public:
+    explicit LineSource(ThingLines* lines)
+        : lines_(lines)
+    {
+        if (lines_)
+            lines_->begin();
+    }
+    LineSource(const LineSource&) = delete;
+    LineSource& operator=(const LineSource&) = delete;
+    ~LineSource()
+    {
+        if (lines_)
+            lines_->end();
+    }
+
+    QStringList linesOf(const Thing& thing) { return lines_ ? lines_->of(thing) : Markdown::encode(thing); }
+
+private:
+    ThingLines* lines_;
+};
+
 // Each thing's line as the writer renders it, with the tags its line named twice after
 // its own: the first of a field wins, so they change nothing but stay the user's.
-QList<LayoutUnit> thingUnits(const QList<Thing>& things, const QHash<QUuid, QString>& tails)
+QList<LayoutUnit> thingUnits(const QList<Thing>& things, const QHash<QUuid, QString>& tails, LineSource& source)
 {
     QList<LayoutUnit> units;
     units.reserve(things.size());
     for (const Thing& thing : things) {
-        LayoutUnit unit{thing.id, Markdown::encode(thing), tails.value(thing.id)};
-        unit.lines.first() += unit.tail;
+        LayoutUnit unit{thing.id, source.linesOf(thing), tails.value(thing.id)};
+        if (!unit.tail.isEmpty())
+            unit.lines.first() += unit.tail;
         units.append(std::move(unit));
     }
     return units;
@@ -522,8 +548,9 @@ void Markdown::putWeek(Day monday, const WeekContent& week, Planner& planner)
     }
 }
 
-QString Markdown::encodeWeek(Day monday, const WeekContent& week, PlanLayout* layout)
+QString Markdown::encodeWeek(Day monday, const WeekContent& week, PlanLayout* layout, ThingLines* lines)
 {
+    LineSource source(lines);
     const PlanLayout old = layout ? std::move(*layout) : PlanLayout{};
     const QHash<QUuid, QString> tails = planlayout::tails(old);
     const IsoWeek isoWeek = monday.isoWeek();
@@ -583,7 +610,8 @@ QString Markdown::encodeWeek(Day monday, const WeekContent& week, PlanLayout* la
         case LayoutSection::Kind::Place: {
             // A day with two sections gets all its things in the first.
             const bool home = !std::exchange(placed[section.index], true);
-            planlayout::writePlace(out, section, home ? thingUnits(week.days[section.index], tails) : QList<LayoutUnit>{}, {},
+            planlayout::writePlace(out, section,
+                                   home ? thingUnits(week.days[section.index], tails, source) : QList<LayoutUnit>{}, {},
                                    written);
             break;
         }
@@ -601,9 +629,11 @@ QString Markdown::monthFileName(MonthKey month)
     return month.toString() + QStringLiteral(".md");
 }
 
-QString Markdown::encodeMonth(MonthKey month, const QList<Thing>& things, PlanLayout* layout)
+QString Markdown::encodeMonth(MonthKey month, const QList<Thing>& things, PlanLayout* layout, ThingLines* lines)
 {
-    const QList<LayoutUnit> units = thingUnits(things, layout ? planlayout::tails(*layout) : QHash<QUuid, QString>());
+    LineSource source(lines);
+    const QList<LayoutUnit> units =
+        thingUnits(things, layout ? planlayout::tails(*layout) : QHash<QUuid, QString>(), source);
     return writeOnePlace(QStringLiteral("# ") + month.toString() + QStringLiteral(", roughly"), units, layout);
 }
 
@@ -636,8 +666,9 @@ QList<Thing> Markdown::decodeMonth(QStringView text, PlanLayout* layout)
 
 // ---- Lists file --------------------------------------------------------------------
 
-QString Markdown::encodeLists(const QList<EventuallyList>& lists, PlanLayout* layout)
+QString Markdown::encodeLists(const QList<EventuallyList>& lists, PlanLayout* layout, ThingLines* lines)
 {
+    LineSource source(lines);
     const PlanLayout old = layout ? std::move(*layout) : PlanLayout{};
     const QHash<QUuid, QString> tails = planlayout::tails(old);
     QList<LayoutSection> sections = old.sections;
@@ -723,7 +754,7 @@ QString Markdown::encodeLists(const QList<EventuallyList>& lists, PlanLayout* la
         section.kind = LayoutSection::Kind::Place;
         section.index = int(l);
         section.name = lists[l].name;
-        planlayout::writePlace(out, section, thingUnits(lists[l].things, tails), first, written, last);
+        planlayout::writePlace(out, section, thingUnits(lists[l].things, tails, source), first, written, last);
         ++listsWritten;
     };
     // New lists come right after the list before them (the first one after the title).
@@ -944,4 +975,38 @@ QList<RepeatRule> Markdown::decodeRepeats(QStringView text, PlanLayout* layout)
         readOnePlace(Lines(all.cbegin(), all.cend()), owners, layout);
     }
     return rules;
+}
+
+// ---- The lines of things rendered before -------------------------------------------
+
+void ThingLines::begin()
+{
+    ++rendering_;
+    asked_ = 0;
+}
+
+QStringList ThingLines::of(const Thing& thing)
+{
+    // Brought up to date in place: a file whose things mostly stayed costs a look-up each.
+    auto entry = byId_.find(thing.id);
+    if (entry == byId_.end()) {
+        ++asked_;
+        return byId_.insert(thing.id, Rendered{thing, Markdown::encode(thing), rendering_})->lines;
+    }
+    if (entry->rendering != rendering_) {
+        entry->rendering = rendering_;
+        ++asked_;
+    }
+    if (!(entry->thing == thing)) {
+        entry->thing = thing;
+        entry->lines = Markdown::encode(thing);
+    }
+    return entry->lines;
+}
+
+void ThingLines::end()
+{
+    // Things that left the file leave their lines; most renderings have none to drop.
+    if (byId_.size() > asked_)
+        byId_.removeIf([this](const auto& entry) { return entry.value().rendering != rendering_; });
 }

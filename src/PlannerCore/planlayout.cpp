@@ -21,14 +21,15 @@ QStringList lines(QStringView text)
 
 QString joined(const QStringList& lines)
 {
+    // Copied straight into a text of the final size: a file has thousands of lines.
     qsizetype size = lines.size();
     for (const QString& line : lines)
         size += line.size();
-    QString out;
-    out.reserve(size);
+    QString out(size, Qt::Uninitialized);
+    QChar* at = out.data();
     for (const QString& line : lines) {
-        out += line;
-        out += u'\n';
+        at = std::copy_n(line.constData(), line.size(), at);
+        *at++ = u'\n';
     }
     return out;
 }
@@ -110,27 +111,37 @@ void writePlace(QStringList& out, const LayoutSection& section, const QList<Layo
     LayoutSection next = section;
     next.lines.clear();
 
-    QSet<QUuid> here;
-    here.reserve(units.size());
-    for (const LayoutUnit& unit : units)
-        here.insert(unit.key);
-
     // Each kept line follows the unit it followed when that unit is still here; one
     // that went (removed, or moved to another section) passes its lines on to the
-    // nearest unit before it that stayed, or to the opening of the section.
+    // nearest unit before it that stayed, or to the opening of the section. Most places
+    // keep no line at all, and need none of this.
     QList<LayoutLine> opening;
     QHash<QUuid, QList<LayoutLine>> after;
-    QUuid anchor;
-    for (const LayoutLine& line : section.lines) {
-        if (line.kind == LayoutLine::Kind::Unit) {
-            if (here.contains(line.unit))
-                anchor = line.unit;
-            continue;
+    const bool anyKept = std::any_of(section.lines.cbegin(), section.lines.cend(),
+                                     [](const LayoutLine& line) { return line.kind != LayoutLine::Kind::Unit; });
+    if (anyKept) {
+        QSet<QUuid> here;
+        here.reserve(units.size());
+        for (const LayoutUnit& unit : units)
+            here.insert(unit.key);
+        QUuid anchor;
+        for (const LayoutLine& line : section.lines) {
+            if (line.kind == LayoutLine::Kind::Unit) {
+                if (here.contains(line.unit))
+                    anchor = line.unit;
+                continue;
+            }
+            (anchor.isNull() ? opening : after[anchor]).append(line);
         }
-        (anchor.isNull() ? opening : after[anchor]).append(line);
     }
     opening.append(extraOpening);
 
+    // A place whose every line was taken records none (dropIfAllTaken): while nothing
+    // kept or named twice turns up, its lines are not made at all.
+    const bool recorded = !opening.isEmpty() || !after.isEmpty() || !extraClosing.isEmpty()
+        || std::any_of(units.cbegin(), units.cend(), [](const LayoutUnit& unit) { return !unit.tail.isEmpty(); });
+    if (recorded)
+        next.lines.reserve(opening.size() + units.size() + extraClosing.size() + section.lines.size());
     const auto keep = [&](const QList<LayoutLine>& kept) {
         for (const LayoutLine& line : kept) {
             out.append(line.text);
@@ -140,7 +151,8 @@ void writePlace(QStringList& out, const LayoutSection& section, const QList<Layo
     keep(opening);
     for (const LayoutUnit& unit : units) {
         out.append(unit.lines);
-        next.lines.append(LayoutLine{LayoutLine::Kind::Unit, unit.tail, unit.key});
+        if (recorded)
+            next.lines.append(LayoutLine{LayoutLine::Kind::Unit, unit.tail, unit.key});
         if (const auto kept = after.constFind(unit.key); kept != after.cend())
             keep(*kept);
     }

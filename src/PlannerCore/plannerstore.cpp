@@ -33,13 +33,22 @@ namespace {
 // it again.
 bool isComposed(QStringView text)
 {
-    // Every file read is looked at whole: no stop at the first character above, so that
-    // the loop takes many characters at a time.
-    const char16_t* const chars = text.utf16();
-    unsigned above = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        above |= unsigned(chars[i] >= 0x300);
-    return above == 0;
+    // A block at a time with no way out inside it, so that the compiler takes many
+    // characters at once: every save looks at the whole text of each file it writes. Only
+    // a block whose bits reach U+0300 is looked at character by character.
+    constexpr qsizetype block = 256;
+    const char16_t* at = text.utf16();
+    for (qsizetype left = text.size(); left > 0;) {
+        const qsizetype n = std::min(left, block);
+        char16_t bits = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            bits |= at[i];
+        if (bits >= 0x300 && std::any_of(at, at + n, [](char16_t c) { return c >= 0x300; }))
+            return false;
+        at += n;
+        left -= n;
+    }
+    return true;
 }
 
 bool sameText(const QString& a, const QString& b)
@@ -552,6 +561,11 @@ Status PlannerStore::save(const Planner& planner)
         pendingLists_ = true;
     if (rules && !saveRepeats(planner, failures, prepared))
         pendingRepeats_ = true;
+    if (!prepared.isEmpty()) {
+        rendered_.clear();
+        for (Prepared& p : prepared)
+            rendered_.insert(p.name, std::move(p.lines));
+    }
     if (!failures.isEmpty()) {
         for (const Prepared& p : std::as_const(prepared))
             p.again();
@@ -559,12 +573,15 @@ Status PlannerStore::save(const Planner& planner)
     }
     // One failed write must not keep the others from being written: every file is
     // tried, and the ones that failed are looked at again next time.
+    QHash<QString, Written> wrote;
     for (Prepared& p : prepared) {
-        if (const Status status = write(p.name, p.text, std::move(p.record)); !status) {
+        if (const Status status = write(p.name, p.text, std::move(p.record), wrote); !status) {
             failures.append(Failure{p.name, status.errorText()});
             p.again();
         }
     }
+    if (!wrote.isEmpty())
+        written_ = std::move(wrote);
 
     if (failures.isEmpty())
         return {};
@@ -584,7 +601,9 @@ bool PlannerStore::saveWeek(Day monday, const Planner& planner, QList<Failure>& 
     const bool hasContent = std::any_of(content.week.days.cbegin(), content.week.days.cend(),
                                         [](const QList<Thing>& things) { return !things.isEmpty(); })
         || !content.week.applied.value_or(QSet<QString>()).isEmpty();
-    const auto render = [monday](const FileContent& c, PlanLayout* layout) { return Markdown::encodeWeek(monday, c.week, layout); };
+    const auto render = [monday](const FileContent& c, PlanLayout* layout, ThingLines* lines) {
+        return Markdown::encodeWeek(monday, c.week, layout, lines);
+    };
     return store(Markdown::weekFileName(monday), content, hasContent, render, failures, prepared,
                  [this, monday] { pendingWeeks_.insert(monday); });
 }
@@ -593,7 +612,9 @@ bool PlannerStore::saveMonth(MonthKey month, const Planner& planner, QList<Failu
 {
     FileContent content;
     content.things = planner.months.value(month);
-    const auto render = [month](const FileContent& c, PlanLayout* layout) { return Markdown::encodeMonth(month, c.things, layout); };
+    const auto render = [month](const FileContent& c, PlanLayout* layout, ThingLines* lines) {
+        return Markdown::encodeMonth(month, c.things, layout, lines);
+    };
     return store(Markdown::monthFileName(month), content, !content.things.isEmpty(), render, failures, prepared,
                  [this, month] { pendingMonths_.insert(month); });
 }
@@ -605,7 +626,9 @@ bool PlannerStore::saveLists(const Planner& planner, QList<Failure>& failures, Q
     const bool anyThing = std::any_of(planner.lists.cbegin(), planner.lists.cend(),
                                       [](const EventuallyList& l) { return !l.things.isEmpty(); });
     const bool defaultNames = planner.lists.size() == 1 && planner.lists.first().name == u"eventually";
-    const auto render = [](const FileContent& c, PlanLayout* layout) { return Markdown::encodeLists(c.lists, layout); };
+    const auto render = [](const FileContent& c, PlanLayout* layout, ThingLines* lines) {
+        return Markdown::encodeLists(c.lists, layout, lines);
+    };
     return store(Markdown::listsFileName(), content, anyThing || !defaultNames, render, failures, prepared,
                  [this] { pendingLists_ = true; });
 }
@@ -614,7 +637,9 @@ bool PlannerStore::saveRepeats(const Planner& planner, QList<Failure>& failures,
 {
     FileContent content;
     content.rules = planner.repeats;
-    const auto render = [](const FileContent& c, PlanLayout* layout) { return Markdown::encodeRepeats(c.rules, layout); };
+    const auto render = [](const FileContent& c, PlanLayout* layout, ThingLines*) {
+        return Markdown::encodeRepeats(c.rules, layout);
+    };
     return store(Markdown::repeatsFileName(), content, !content.rules.isEmpty(), render, failures, prepared,
                  [this] { pendingRepeats_ = true; });
 }
@@ -637,7 +662,9 @@ bool PlannerStore::store(const QString& name, const FileContent& content, bool h
         record.layout = *conflict->layout;
     else if (known != files_.cend())
         record.layout = known->layout;
-    const QString text = render(content, &record.layout);
+    // Taken out, so that it is brought up to date where it stands instead of copied.
+    ThingLines lines = rendered_.take(name);
+    const QString text = render(content, &record.layout, &lines);
     // A file past what reading takes would never come back: it is not written, and
     // what the folder holds stays as it is.
     if (const qint64 bytes = text.size() * 3 > pemby::maxTextFileBytes ? text.toUtf8().size() : 0;
@@ -647,11 +674,11 @@ bool PlannerStore::store(const QString& name, const FileContent& content, bool h
                                           .arg(name, pemby::sizeOverLimit(bytes, pemby::maxTextFileBytes))});
         return false;
     }
-    prepared.append(Prepared{name, text, std::move(record), std::move(again)});
+    prepared.append(Prepared{name, text, std::move(record), std::move(again), std::move(lines)});
     return true;
 }
 
-Status PlannerStore::write(const QString& name, const QString& text, FileRecord record)
+Status PlannerStore::write(const QString& name, const QString& text, FileRecord record, QHash<QString, Written>& wrote)
 {
     const auto known = files_.constFind(name);
     const bool isKnown = known != files_.cend();
@@ -664,31 +691,42 @@ Status PlannerStore::write(const QString& name, const QString& text, FileRecord 
     }
 
     // Sync clients and editors rewrite files behind our back: compare with the disk
-    // before writing, so that their version is never lost.
+    // before writing, so that their version is never lost. A file that holds the very
+    // bytes our last write put there, with nothing read from it since that said
+    // otherwise, is as we left it.
     const QString path = pathOf(name);
-    const pemby::TextFile disk = pemby::readTextFile(path);
-    switch (disk.state) {
-    case pemby::TextFile::State::Unreadable: {
-        qCWarning(lcStore) << "not overwriting" << name << "which can't be read:" << disk.error;
-        const QString why = QStringLiteral("%1 can't be read (%2)").arg(name, disk.error);
-        unreadable_.insert(name, why);
-        return keepBoth(name, std::nullopt, text, why, record.layout);
-    }
-    case pemby::TextFile::State::Read: {
-        const TextDigest onDisk = TextDigest::of(disk.text);
-        if (isKnown && known->text == onDisk)
-            break;
-        if (onDisk == digest) {
-            record.text = digest;  // someone else wrote just what we meant to
-            files_.insert(name, std::move(record));
-            conflicts_.remove(name);
-            return {};
+    const auto last = written_.constFind(name);
+    const auto asWritten = [&] {
+        if (!isKnown || last == written_.cend() || !(last->text == known->text))
+            return false;
+        const Result<QByteArray> bytes = pemby::readBytes(path, pemby::maxTextFileBytes);
+        return bytes && *bytes == last->bytes;
+    };
+    if (!asWritten()) {
+        const pemby::TextFile disk = pemby::readTextFile(path);
+        switch (disk.state) {
+        case pemby::TextFile::State::Unreadable: {
+            qCWarning(lcStore) << "not overwriting" << name << "which can't be read:" << disk.error;
+            const QString why = QStringLiteral("%1 can't be read (%2)").arg(name, disk.error);
+            unreadable_.insert(name, why);
+            return keepBoth(name, std::nullopt, text, why, record.layout);
         }
-        unreadable_.remove(name);
-        return keepBoth(name, disk.text, text, QStringLiteral("%1 was changed elsewhere").arg(name), record.layout);
-    }
-    case pemby::TextFile::State::Missing:
-        break;
+        case pemby::TextFile::State::Read: {
+            const TextDigest onDisk = TextDigest::of(disk.text);
+            if (isKnown && known->text == onDisk)
+                break;
+            if (onDisk == digest) {
+                record.text = digest;  // someone else wrote just what we meant to
+                files_.insert(name, std::move(record));
+                conflicts_.remove(name);
+                return {};
+            }
+            unreadable_.remove(name);
+            return keepBoth(name, disk.text, text, QStringLiteral("%1 was changed elsewhere").arg(name), record.layout);
+        }
+        case pemby::TextFile::State::Missing:
+            break;
+        }
     }
     unreadable_.remove(name);
 
@@ -704,6 +742,7 @@ Status PlannerStore::write(const QString& name, const QString& text, FileRecord 
     record.text = digest;
     files_.insert(name, std::move(record));
     conflicts_.remove(name);
+    wrote.insert(name, Written{bytes, digest});
     return {};
 }
 

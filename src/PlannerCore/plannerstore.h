@@ -99,7 +99,7 @@ private:
         }
     };
     using Decode = std::function<FileContent(QStringView text, PlanLayout* layout)>;
-    using Render = std::function<QString(const FileContent& content, PlanLayout* layout)>;
+    using Render = std::function<QString(const FileContent& content, PlanLayout* layout, ThingLines* lines)>;
     static FileContent weekContent(QStringView text, Day monday, PlanLayout* layout);
     static FileContent monthContent(QStringView text, PlanLayout* layout);
     static FileContent listsContent(QStringView text, PlanLayout* layout);
@@ -143,6 +143,7 @@ private:
         QString text;
         FileRecord record;
         std::function<void()> again;
+        ThingLines lines;  // what its things rendered to
     };
 
     QString pathOf(const QString& name) const;
@@ -173,7 +174,14 @@ private:
     // large to read back.
     bool store(const QString& name, const FileContent& content, bool hasContent, const Render& render,
                QList<Failure>& failures, QList<Prepared>& prepared, std::function<void()> again);
-    Status write(const QString& name, const QString& text, FileRecord record);
+    // What a write put in a file: its bytes, and the text they were for.
+    struct Written {
+        QByteArray bytes;
+        TextDigest text;
+    };
+    // Writes the file unless it changed on disk since it was last read or written;
+    // `wrote` gets what was written.
+    Status write(const QString& name, const QString& text, FileRecord record, QHash<QString, Written>& wrote);
     Status keepBoth(const QString& name, const std::optional<QString>& outside, const QString& ours, const QString& why,
                     const PlanLayout& layout);
     QString freeConflictName(const QString& name) const;
@@ -203,6 +211,15 @@ private:
     FilesRead filesRead_;
     // The plan of the last save; what still equals it needs no look at its files.
     Planner saved_;
+    // What the things of the files rendered by the last save that rendered any were
+    // rendered to: an edit and its undo mostly write one file again and again, and
+    // only its changed things need rendering. Never wrong, only out of use: lines are
+    // taken for a thing only while it equals the one they were rendered from.
+    QHash<QString, ThingLines> rendered_;
+    // What the last save that wrote files wrote to each. The look at a file before its
+    // next write compares its bytes with these while its record is that write's, and
+    // decodes nothing: an edit and its undo write the same file one after the other.
+    QHash<QString, Written> written_;
     // Files to look at in the next save whatever the plan says: read since, or not
     // written by the last save.
     QSet<Day> pendingWeeks_;

@@ -378,3 +378,72 @@ TEST(PlanFiles, AHeadingOfBlanksAndLineBreaksNamesNoList)
     EXPECT_EQ(lists.first().name, "real");
     EXPECT_EQ(Markdown::encodeLists(lists, &layout), file);
 }
+
+// A writer given the lines it rendered before writes what a fresh one writes, edit
+// after edit, whichever field the edit changed; and it keeps the lines of the file's
+// own things only.
+TEST(PlanFiles, LinesRenderedBeforeWriteWhatRenderingAfreshWrites)
+{
+    Planner plan = examplePlan();
+    // Two things without an id share one key; the lines must still be each one's own.
+    plan.days[day("2024-02-02")] = {thing("no id"), thing("no id either", [](Thing& t) { t.done = true; })};
+    const auto giveIds = [](QList<Thing>& things) {
+        for (Thing& t : things)
+            t.id = QUuid::createUuid();
+    };
+    giveIds(plan.days[week5]);
+    giveIds(plan.days[day("2024-01-31")]);
+    giveIds(plan.lists[0].things);
+    giveIds(plan.months[may]);
+
+    const QList<std::pair<const char*, std::function<void(Thing&)>>> edits = {
+        {"title", [](Thing& t) { t.title += " again"; }},
+        {"done", [](Thing& t) { t.done = !t.done; }},
+        {"moves", [](Thing& t) { t.zs += 1; }},
+        {"mark", [](Thing& t) { t.mark = Mark::Lavender; }},
+        {"repeat", [](Thing& t) { t.repeatID = QStringLiteral("9a9a9a"); }},
+        {"link", [](Thing& t) { t.link = QStringLiteral("https://example.com/{odd}"); }},
+        {"reminder", [](Thing& t) { t.remind = TimeOfDay{7, 45}; }},
+        {"note id", [](Thing& t) { t.noteID = QStringLiteral("note-1"); }},
+        {"sync id", [](Thing& t) { t.syncID = SyncID(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")); }},
+        {"step added", [](Thing& t) { t.steps.append(Step{"post it", false}); }},
+        {"step ticked", [](Thing& t) { t.steps.first().done = !t.steps.first().done; }},
+        {"note", [](Thing& t) { t.note = "first line\nsecond line"; }},
+        {"note gone", [](Thing& t) { t.note.clear(); }},
+    };
+    ThingLines week;
+    ThingLines month;
+    ThingLines lists;
+    const auto writeAll = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(Markdown::encodeWeek(week5, Markdown::weekOf(week5, plan), nullptr, &week),
+                  Markdown::encodeWeek(week5, plan));
+        EXPECT_EQ(Markdown::encodeMonth(may, plan.months[may], nullptr, &month),
+                  Markdown::encodeMonth(may, plan.months[may]));
+        EXPECT_EQ(Markdown::encodeLists(plan.lists, nullptr, &lists), Markdown::encodeLists(plan.lists));
+    };
+    writeAll("nothing");
+    for (const auto& [field, edit] : edits) {
+        plan.update(plan.days[week5][1].id, edit);
+        plan.update(plan.months[may][0].id, edit);
+        plan.update(plan.lists[0].things[0].id, edit);
+        for (Thing& t : plan.days[day("2024-02-02")])
+            edit(t);
+        writeAll(field);
+    }
+
+    // A thing that left the file leaves its lines behind.
+    plan.days[day("2024-02-05")].append(plan.days[week5].takeLast());
+    writeAll("a thing moved to the next week");
+    plan.lists[0].things.clear();
+    writeAll("a list emptied");
+    EXPECT_EQ(week.size(), 3);  // two things with ids and one key for those without
+    EXPECT_EQ(lists.size(), 0);
+
+    // The tags a line named twice go after the lines each time, never into them.
+    PlanLayout layout;
+    QList<Thing> things = Markdown::decodeMonth(u"# 2024-05, roughly\n\n- [ ] a {red} {green}\n- [ ] b\n", &layout);
+    const QString first = Markdown::encodeMonth(may, things, &layout, &month);
+    EXPECT_EQ(first, "# 2024-05, roughly\n\n- [ ] a {red} {green}\n- [ ] b\n");
+    EXPECT_EQ(Markdown::encodeMonth(may, things, &layout, &month), first);
+}

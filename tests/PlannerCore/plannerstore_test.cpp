@@ -257,6 +257,17 @@ TEST(PlannerStore, ComparesTextsAsCanonicallyEquivalent)
     plan.months[may][0].title = QStringLiteral("caf\u00e9");
     ASSERT_TRUE(store.save(plan).ok());
     EXPECT_EQ(folder.text("2024-05.md"), QStringLiteral("# 2024-05, roughly\n\n- [ ] caf\u00e9\n"));
+
+    // The same far into a long file, after letters past Latin-1 that compose with nothing.
+    QString long_ = QStringLiteral("# 2024-05, roughly\n\n");
+    for (int i = 0; i < 40; ++i)
+        long_ += QStringLiteral("- [ ] \u0142\u01c4 thing %1\n").arg(i);
+    folder.put("2024-05.md", long_ + QStringLiteral("- [ ] cafe\u0301\n"));
+    EXPECT_TRUE(store.reloadIfChanged(plan));
+    plan.months[may].last().title = QStringLiteral("caf\u00e9");
+    folder.age();
+    ASSERT_TRUE(store.save(plan).ok());
+    EXPECT_EQ(folder.fresh(), QStringList{});
 }
 
 // A file that stands as it was read is not read again at each look, but no write
@@ -635,6 +646,75 @@ TEST(PlannerStore, KeepsAnOutsideChangeAndSavesItsOwnVersionBeside)
     EXPECT_EQ(again.loadedWeeks(), QSet<Day>{week5});
     EXPECT_EQ(again.loadedMonths(), QSet<MonthKey>{may});
     EXPECT_EQ(describe(reread), "2024-01-29[edited on the phone] 2024-05[renew the passport]");
+}
+
+// A file the store wrote is written over at the next save only while it holds what
+// that write put there, and was read as nothing else since: every outside change in
+// between is kept, the store's version going beside it.
+TEST(PlannerStore, WritesOverItsOwnWriteOnlyWhileTheFileHoldsIt)
+{
+    const QString week = QStringLiteral("2024-W05.md");
+    const struct {
+        const char* name;
+        // Given the file as the store wrote it and the store itself.
+        std::function<void(const Folder& folder, PlannerStore& store, Planner& plan)> change;
+        bool kept;
+    } cases[] = {
+        {"nothing", [](const Folder&, PlannerStore&, Planner&) {}, false},
+        {"one letter, same size and time",
+         [&](const Folder& folder, PlannerStore&, Planner&) {
+             const QDateTime modified = QFileInfo(folder.file(week)).lastModified();
+             QByteArray bytes = folder.bytes(week);
+             bytes.replace("first", "firsd");
+             folder.put(week, bytes);
+             QFile f(folder.file(week));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+         },
+         true},
+        {"a line ending more",
+         [&](const Folder& folder, PlannerStore&, Planner&) { folder.put(week, folder.bytes(week) + "\n"); }, true},
+        {"a link in its place",
+         [&](const Folder& folder, PlannerStore&, Planner&) {
+             folder.put(QStringLiteral("elsewhere.txt"), folder.bytes(week));
+             ASSERT_TRUE(QFile::remove(folder.file(week)));
+             ASSERT_EQ(::symlink("elsewhere.txt", QFile::encodeName(folder.file(week)).constData()), 0);
+         },
+         true},
+        {"read back changed, then put back as written",
+         [&](const Folder& folder, PlannerStore& store, Planner& plan) {
+             const QByteArray written = folder.bytes(week);
+             folder.put(week, QStringLiteral("## wed 2024-01-31\n- [ ] from the phone\n"));
+             ASSERT_TRUE(store.reloadIfChanged(plan));
+             folder.put(week, written);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        PlannerStore store(folder.path());
+        Planner plan;
+        store.loadBase(plan);
+        store.loadWeek(week5, plan);
+        plan.add(QStringLiteral("first"), Place::onDay(wednesday5));
+        ASSERT_TRUE(store.save(plan).ok());
+        ASSERT_TRUE(folder.text(week).contains("first"));
+
+        c.change(folder, store, plan);
+        const QByteArray outside = folder.bytes(week);
+        plan.add(QStringLiteral("second"), Place::onDay(wednesday5));
+        const Status saved = store.save(plan);
+        EXPECT_EQ(saved.ok(), !c.kept) << saved.errorText().toStdString();
+        EXPECT_EQ(folder.conflictCopies().size(), c.kept ? 1 : 0);
+        if (c.kept) {
+            EXPECT_EQ(folder.bytes(week), outside);
+            const QString copy = folder.text(folder.conflictCopies().value(0));
+            EXPECT_TRUE(copy.contains("- [ ] second\n")) << copy.toStdString();
+        } else {
+            EXPECT_TRUE(folder.text(week).contains("- [ ] second\n"));
+        }
+    }
 }
 
 TEST(PlannerStore, ConflictCopiesAreNamedByTheStoresClock)

@@ -112,26 +112,30 @@ void AppModel::Steps::save(AppModel& m, bool broadcast)
         m.scheduleSync();
 }
 
-// Brings the reminders of the weeks whose days changed since they were last brought
-// up to date; the first time, and on a new day, those of every loaded week.
+// Brings the reminders of the days that changed since they were last brought up to
+// date; the first time, and on a new day, those of every loaded week.
 void AppModel::Steps::syncReminders(AppModel& m)
 {
     State& d = *m.d_;
-    // Reminders are wanted per day, so a week whose days are as they were wants what it
-    // wanted: only the weeks of changed days are worked out again.
-    QSet<Day> weeks;
     if (!d.remindersSynced) {
-        weeks = m.d_->store.loadedWeeks();
-    } else {
-        const QSet<Day>& loaded = m.d_->store.loadedWeeks();
-        for (const Day day : d.planner.days.changedDays(d.remindersSynced->days)) {
-            if (loaded.contains(day.monday()))
-                weeks.insert(day.monday());
-        }
+        d.remindersSynced = d.planner;
+        if (const QSet<Day>& weeks = m.d_->store.loadedWeeks(); !weeks.isEmpty())
+            d.reminders->sync(d.planner, weeks, now(m));
+        return;
+    }
+    // Reminders are wanted per day, so a day whose things remind as they did wants what
+    // it wanted: only the days whose reminders changed are worked out again.
+    QSet<Day> days;
+    const QSet<Day>& loaded = m.d_->store.loadedWeeks();
+    const DayMap& before = d.remindersSynced->days;
+    for (const Day day : d.planner.days.changedDays(before)) {
+        if (loaded.contains(day.monday())
+            && !ReminderCenter::remindsAlike(before.value(day), d.planner.days.value(day)))
+            days.insert(day);
     }
     d.remindersSynced = d.planner;
-    if (!weeks.isEmpty())
-        d.reminders->sync(d.planner, weeks, now(m));
+    if (!days.isEmpty())
+        d.reminders->syncDays(d.planner, days, now(m));
 }
 
 void AppModel::scheduleSync()

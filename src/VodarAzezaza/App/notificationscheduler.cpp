@@ -31,15 +31,25 @@ QStringList NotificationScheduler::pendingIdentifiers() const
     return pending_.keys();
 }
 
+QStringList NotificationScheduler::pendingIdentifiers(const QString& prefix) const
+{
+    QStringList ids;
+    for (auto it = pending_.lowerBound(prefix); it != pending_.cend() && it.key().startsWith(prefix); ++it)
+        ids.append(it.key());
+    return ids;
+}
+
 std::optional<NotificationRequest> NotificationScheduler::pending(const QString& id) const
 {
     const auto it = pending_.constFind(id);
-    return it == pending_.cend() ? std::nullopt : std::optional(*it);
+    return it == pending_.cend() ? std::nullopt : std::optional(it->request);
 }
 
 void NotificationScheduler::add(const QString& id, const NotificationRequest& request)
 {
-    pending_.insert(id, request);
+    const QDateTime at =
+        pemby::atWallClock(request.day.date(), QTime(request.time.hour, request.time.minute), zone_).instant;
+    pending_.insert(id, Pending{request, at.isValid() ? std::optional(at.toMSecsSinceEpoch()) : std::nullopt});
     rearm();
 }
 
@@ -50,24 +60,18 @@ void NotificationScheduler::remove(const QStringList& ids)
     rearm();
 }
 
-QDateTime NotificationScheduler::dueAt(const NotificationRequest& request) const
-{
-    return pemby::atWallClock(request.day.date(), QTime(request.time.hour, request.time.minute), zone_).instant;
-}
-
 void NotificationScheduler::deliverDue()
 {
-    const QDateTime now = clock_();
+    const qint64 now = clock_().toMSecsSinceEpoch();
     struct Due {
-        QDateTime at;
+        qint64 at;
         QString id;
         NotificationRequest request;
     };
     QList<Due> due;
     for (auto it = pending_.begin(); it != pending_.end();) {
-        const QDateTime at = dueAt(*it);
-        if (at.isValid() && at <= now) {
-            due.append({at, it.key(), *it});
+        if (it->due && *it->due <= now) {
+            due.append({*it->due, it.key(), it->request});
             it = pending_.erase(it);
         } else {
             ++it;
@@ -83,16 +87,15 @@ void NotificationScheduler::deliverDue()
 
 void NotificationScheduler::rearm()
 {
-    std::optional<QDateTime> next;
-    for (const NotificationRequest& request : std::as_const(pending_)) {
-        const QDateTime at = dueAt(request);
-        if (at.isValid() && (!next || at < *next))
-            next = at;
+    std::optional<qint64> next;
+    for (const Pending& pending : std::as_const(pending_)) {
+        if (pending.due && (!next || *pending.due < *next))
+            next = pending.due;
     }
     if (!next) {
         timer_.stop();
         return;
     }
-    const qint64 wait = std::clamp<qint64>(clock_().msecsTo(*next), 0, checkInterval_.count());
+    const qint64 wait = std::clamp<qint64>(*next - clock_().toMSecsSinceEpoch(), 0, checkInterval_.count());
     timer_.start(std::chrono::milliseconds(wait));
 }

@@ -43,6 +43,8 @@ public:
 
     // In identifier order.
     QStringList pendingIdentifiers() const;
+    // Those that begin with `prefix`, in identifier order.
+    QStringList pendingIdentifiers(const QString& prefix) const;
     std::optional<NotificationRequest> pending(const QString& id) const;
     // Replaces a pending request with the same identifier. A request whose time has
     // passed fires at the next check, which comes at once.
@@ -55,13 +57,19 @@ public:
     void deliverDue();
 
 private:
-    QDateTime dueAt(const NotificationRequest& request) const;
+    struct Pending {
+        NotificationRequest request;
+        // When it is due, in milliseconds since the epoch; none for a day and time the
+        // zone cannot place. Worked out once, as it is added: every change looks for the
+        // earliest of all, and a zone's rules cost far more than a compare.
+        std::optional<qint64> due;
+    };
     void rearm();
 
     std::unique_ptr<DesktopNotifier> notifier_;
     Clock clock_;
     std::chrono::milliseconds checkInterval_;
     QTimeZone zone_;
-    QMap<QString, NotificationRequest> pending_;
+    QMap<QString, Pending> pending_;
     QTimer timer_;
 };

@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString notificationService = QString::fromLatin1(DBusDesktopNotifier::service);
@@ -20,12 +22,28 @@ QString requestBody()
     return QStringLiteral("You asked. No pressure.");
 }
 
+// What begins the identifiers of a week's requests, and those of one of its days.
+QString weekScope(Day weekStart)
+{
+    return weekStart.iso() + QLatin1Char('|');
+}
+
+QString dayScope(Day weekStart, Day day)
+{
+    return weekScope(weekStart) + day.iso() + QLatin1Char('|');
+}
+
 // "<week start>|<day>|<hh:mm>|<title>", nothing trimmed or escaped: a change of title,
 // day or time makes a new identifier, so the old request goes as stale.
 QString requestIdentifier(Day weekStart, Day day, TimeOfDay time, const QString& title)
 {
-    return weekStart.iso() + QLatin1Char('|') + day.iso() + QLatin1Char('|')
-        + time.toString() + QLatin1Char('|') + title;
+    return dayScope(weekStart, day) + time.toString() + QLatin1Char('|') + title;
+}
+
+// The things whose reminders are wanted; want() and remindsAlike() look at these alone.
+bool reminds(const Thing& thing)
+{
+    return !thing.done && thing.remind;
 }
 
 QDBusPendingCall askBus(const QDBusConnection& bus, const QString& member, const QVariantList& arguments)
@@ -102,53 +120,86 @@ void ReminderCenter::sync(const Planner& planner, const QSet<Day>& weeks, const 
 {
     if (!available_ || !scheduler_)
         return;
-
     QMap<QString, NotificationRequest> wanted;
-    // Days before today can hold no time still to come; skipping them keeps a save
-    // cheap when years of weeks are loaded.
+    QStringList scopes;
     const Day today = Day::fromDateTime(now, zone_);
     for (const Day& weekStart : weeks) {
+        scopes.append(weekScope(weekStart));
+        // Days before today can hold no time still to come; skipping them keeps a save
+        // cheap when years of weeks are loaded.
         if (weekStart.adding(6) < today)
             continue;
-        for (int offset = 0; offset < 7; ++offset) {
-            const Day day = weekStart.adding(offset);
-            if (day < today)
-                continue;
-            for (const Thing& thing : planner.days.value(day)) {
-                if (thing.done || !thing.remind)
-                    continue;
-                // The night the clocks skip its time, a reminder comes as late as it has to.
-                const QDateTime at =
-                    pemby::atWallClock(day.date(), QTime(thing.remind->hour, thing.remind->minute), zone_).instant;
-                if (!at.isValid() || at <= now)
-                    continue;
-                // The same title at the same time on the same day is one request.
-                wanted.insert(requestIdentifier(weekStart, day, *thing.remind, thing.title),
-                              {thing.title, requestBody(), day, *thing.remind});
-            }
-        }
+        for (int offset = 0; offset < 7; ++offset)
+            want(planner, weekStart, weekStart.adding(offset), today, now, wanted);
     }
-    QSet<QString> syncedWeeks;
-    for (const Day& weekStart : weeks)
-        syncedWeeks.insert(weekStart.iso());
+    reconcile(std::move(wanted), std::move(scopes));
+}
 
-    QTimer::singleShot(0, this, [this, wanted, syncedWeeks] {
+void ReminderCenter::syncDays(const Planner& planner, const QSet<Day>& days, const QDateTime& now)
+{
+    if (!available_ || !scheduler_)
+        return;
+    QMap<QString, NotificationRequest> wanted;
+    QStringList scopes;
+    const Day today = Day::fromDateTime(now, zone_);
+    for (const Day& day : days) {
+        const Day weekStart = day.monday();
+        scopes.append(dayScope(weekStart, day));
+        want(planner, weekStart, day, today, now, wanted);
+    }
+    reconcile(std::move(wanted), std::move(scopes));
+}
+
+bool ReminderCenter::remindsAlike(const QList<Thing>& before, const QList<Thing>& after)
+{
+    auto a = before.cbegin();
+    auto b = after.cbegin();
+    for (;; ++a, ++b) {
+        a = std::find_if(a, before.cend(), reminds);
+        b = std::find_if(b, after.cend(), reminds);
+        if (a == before.cend() || b == after.cend())
+            return a == before.cend() && b == after.cend();
+        if (a->title != b->title || !(a->remind == b->remind))
+            return false;
+    }
+}
+
+void ReminderCenter::want(const Planner& planner, Day weekStart, Day day, Day today, const QDateTime& now,
+                          QMap<QString, NotificationRequest>& wanted) const
+{
+    if (day < today)
+        return;
+    for (const Thing& thing : planner.days.value(day)) {
+        if (!reminds(thing))
+            continue;
+        // The night the clocks skip its time, a reminder comes as late as it has to.
+        const QDateTime at =
+            pemby::atWallClock(day.date(), QTime(thing.remind->hour, thing.remind->minute), zone_).instant;
+        if (!at.isValid() || at <= now)
+            continue;
+        // The same title at the same time on the same day is one request.
+        wanted.insert(requestIdentifier(weekStart, day, *thing.remind, thing.title),
+                      {thing.title, requestBody(), day, *thing.remind});
+    }
+}
+
+void ReminderCenter::reconcile(QMap<QString, NotificationRequest> wanted, QStringList scopes)
+{
+    QTimer::singleShot(0, this, [this, wanted = std::move(wanted), scopes = std::move(scopes)] {
         if (!scheduler_)
             return;
-        const QStringList pending = scheduler_->pendingIdentifiers();
-        // Requests of weeks not synced now, and any others, are left alone.
+        // Requests outside the scopes synced now, and any others, are left alone.
         QStringList stale;
-        for (const QString& id : pending) {
-            if (wanted.contains(id))
-                continue;
-            const qsizetype bar = id.indexOf(QLatin1Char('|'));
-            if (bar > 0 && syncedWeeks.contains(id.first(bar)))
-                stale.append(id);
+        for (const QString& scope : scopes) {
+            for (const QString& id : scheduler_->pendingIdentifiers(scope)) {
+                if (!wanted.contains(id))
+                    stale.append(id);
+            }
         }
         if (!stale.isEmpty())
             scheduler_->remove(stale);
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-            if (!pending.contains(it.key()))
+            if (!scheduler_->pending(it.key()))
                 scheduler_->add(it.key(), it.value());
     });
 }

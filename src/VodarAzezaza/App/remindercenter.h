@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QDateTime>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -44,8 +45,22 @@ public:
     // requests of those weeks that are no longer wanted. Returns at once; the
     // reconciliation follows from the event loop. Does nothing when not available.
     void sync(const Planner& planner, const QSet<Day>& weeks, const QDateTime& now);
+    // The same for these days alone, the requests of the other days of their weeks left
+    // as they are: what a day wants rests on its own things.
+    void syncDays(const Planner& planner, const QSet<Day>& days, const QDateTime& now);
+    // Whether a day that held `before` and holds `after` wants the same requests, at any
+    // time: its unfinished things with a reminder have the same titles and times.
+    static bool remindsAlike(const QList<Thing>& before, const QList<Thing>& after);
 
 private:
+    // Adds what `day` of the week starting at `weekStart` wants to `wanted`; `today` is
+    // the day of `now`.
+    void want(const Planner& planner, Day weekStart, Day day, Day today, const QDateTime& now,
+              QMap<QString, NotificationRequest>& wanted) const;
+    // Once the event loop comes back: the pending requests whose identifiers begin with
+    // one of `scopes` and are not wanted go, and the wanted ones not pending come.
+    void reconcile(QMap<QString, NotificationRequest> wanted, QStringList scopes);
+
     // A scheduler gone before a queued reconciliation runs just ends it.
     QPointer<NotificationScheduler> scheduler_;
     bool available_;

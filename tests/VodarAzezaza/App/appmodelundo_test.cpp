@@ -202,7 +202,7 @@ TEST_F(AppModelUndo, AThingKeepsItsSyncIDAcrossUndo)
     EXPECT_EQ(h.family().allThings()->size(), 1);
 }
 
-// The reminders are worked out again only for the weeks a change touched; what they
+// The reminders are worked out again only for the days a change touched; what they
 // end up as must be what working out every week would give.
 TEST_F(AppModelUndo, RemindersFollowAThingAcrossWeeksThroughUndoAndRedo)
 {
@@ -223,6 +223,14 @@ TEST_F(AppModelUndo, RemindersFollowAThingAcrossWeeksThroughUndoAndRedo)
     EXPECT_EQ(pending(), here);
     m.redo();
     EXPECT_EQ(pending(), there);
+    // Only a change to what reminds changes the requests; the rest of the day stays.
+    const QUuid other = *m.add("no reminder", Place::onDay(Day{2026, 3, 11}));
+    EXPECT_EQ(pending(), there);
+    m.update(id, [](Thing& t) { t.title = QStringLiteral("call dad"); });
+    EXPECT_EQ(pending(), QStringList{"2026-03-09|2026-03-11|18:00|call dad"});
+    m.update(other, [](Thing& t) { t.remind = TimeOfDay{9, 0}; });
+    EXPECT_EQ(pending(), (QStringList{"2026-03-09|2026-03-11|09:00|no reminder", "2026-03-09|2026-03-11|18:00|call dad"}));
+    m.update(other, [](Thing& t) { t.remind = std::nullopt; });
     m.toggle(id);
     EXPECT_EQ(pending(), QStringList{}) << "a done thing reminds of nothing";
 }

@@ -66,12 +66,38 @@ TEST_F(NotificationSchedulerTest, RemovedAndReplacedRequestsShowOnlyTheirLatestF
     scheduler->add("a", request("second title", 12, 9, 0));
     scheduler->add("b", request("b", 12, 9, 0));
     scheduler->remove({"b", "never added"});
+    // Replaced with a later time, and with an earlier one: each is due when its last
+    // form says.
+    scheduler->add("c", request("c", 12, 9, 0));
+    scheduler->add("c", request("c", 12, 10, 0));
+    scheduler->add("d", request("d", 12, 11, 0));
+    scheduler->add("d", request("d", 12, 9, 0));
     EXPECT_EQ(scheduler->pending("a"), request("second title", 12, 9, 0));
     EXPECT_FALSE(scheduler->pending("b"));
 
     now = at(12, 9, 1);
     scheduler->deliverDue();
-    EXPECT_EQ(shown, (QList<ShownNotification>{{"second title", "You asked. No pressure."}}));
+    EXPECT_EQ(shown, (QList<ShownNotification>{{"second title", "You asked. No pressure."},
+                                               {"d", "You asked. No pressure."}}));
+    EXPECT_EQ(scheduler->pendingIdentifiers(), QStringList{"c"});
+    now = at(12, 10, 0);
+    scheduler->deliverDue();
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_TRUE(scheduler->pendingIdentifiers().isEmpty());
+}
+
+TEST_F(NotificationSchedulerTest, ListsThePendingIdentifiersThatBeginAlike)
+{
+    auto scheduler = make(1h);
+    for (const char* id : {"2025-03-10|2025-03-12|09:00|a", "2025-03-10|2025-03-12|18:00|b", "2025-03-10|2025-03-13|09:00|c",
+                           "2025-03-10|2025-03-12", "2025-03-1", "other"})
+        scheduler->add(id, request(id, 12, 9, 0));
+    EXPECT_EQ(scheduler->pendingIdentifiers("2025-03-10|2025-03-12|"),
+              (QStringList{"2025-03-10|2025-03-12|09:00|a", "2025-03-10|2025-03-12|18:00|b"}));
+    EXPECT_EQ(scheduler->pendingIdentifiers("2025-03-10|").size(), 4);
+    EXPECT_TRUE(scheduler->pendingIdentifiers("2025-03-11|").isEmpty());
+    EXPECT_TRUE(scheduler->pendingIdentifiers("zzz").isEmpty());
+    EXPECT_EQ(scheduler->pendingIdentifiers(""), scheduler->pendingIdentifiers());
 }
 
 // The timer alone would be late after a sleep or a jump of the clock: the scheduler

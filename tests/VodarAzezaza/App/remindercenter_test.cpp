@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -110,6 +112,66 @@ TEST_F(ReminderCenterTest, AReminderAtATimeTheClocksSkipIsStillScheduled)
     ReminderCenter center(&scheduler, true, berlin);
     sync(center, planner, {march(24)}, at(29, 12, 0));
     EXPECT_EQ(scheduler.pendingIdentifiers(), QStringList{"2025-03-24|2025-03-30|02:30|night shift"});
+}
+
+// A day synced alone reconciles its own requests and leaves those of the rest of its
+// week as they are, stale or not.
+TEST_F(ReminderCenterTest, ReconcilesTheSyncedDaysAlone)
+{
+    pend("2025-03-10|2025-03-12|10:00|old title");  // the synced day: its thing was renamed
+    pend("2025-03-10|2025-03-13|10:00|ticked");     // another day of the week
+    pend("2025-03-10|2025-03-12x|10:00|no day");    // no day of ours
+
+    Planner planner;
+    planner.days[march(12)] = {thing("new title", TimeOfDay{10, 0}), thing("done", TimeOfDay{11, 0}, true)};
+    planner.days[march(13)] = {thing("ticked", TimeOfDay{10, 0}, true)};
+    planner.days[march(14)] = {thing("not synced", TimeOfDay{10, 0})};
+
+    ReminderCenter center(&scheduler, true, berlin);
+    const QStringList before = scheduler.pendingIdentifiers();
+    center.syncDays(planner, {march(12)}, at(11, 12, 0));
+    EXPECT_EQ(scheduler.pendingIdentifiers(), before) << "the reconciliation must wait for the event loop";
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(scheduler.pendingIdentifiers(), (QStringList{
+                                                  "2025-03-10|2025-03-12x|10:00|no day",
+                                                  "2025-03-10|2025-03-12|10:00|new title",
+                                                  "2025-03-10|2025-03-13|10:00|ticked",
+                                                  }));
+}
+
+// What a day wants rests on its unfinished things with a reminder, their titles and
+// times: a change to anything else leaves it wanting the same.
+TEST(ReminderCenterDays, RemindAlikeWhileTheRemindingThingsReadTheSame)
+{
+    const QList<Thing> day = {thing("call mum", TimeOfDay{9, 5}), thing("no reminder", std::nullopt),
+                              thing("done already", TimeOfDay{8, 0}, true)};
+    struct Case {
+        const char* change;
+        std::function<void(QList<Thing>&)> apply;
+        bool alike;
+    };
+    const Case cases[] = {
+        {"nothing", [](QList<Thing>&) {}, true},
+        {"a thing without a reminder renamed", [](QList<Thing>& d) { d[1].title = "renamed"; }, true},
+        {"a done thing renamed", [](QList<Thing>& d) { d[2].title = "renamed"; }, true},
+        {"a note and steps", [](QList<Thing>& d) { d[0].note = "the number"; d[0].steps = {Step{"dial", false}}; }, true},
+        {"a thing without a reminder added", [](QList<Thing>& d) { d.prepend(thing("new", std::nullopt)); }, true},
+        {"the reminding thing renamed", [](QList<Thing>& d) { d[0].title = "call dad"; }, false},
+        {"its time changed", [](QList<Thing>& d) { d[0].remind = TimeOfDay{9, 6}; }, false},
+        {"its reminder cleared", [](QList<Thing>& d) { d[0].remind = std::nullopt; }, false},
+        {"it is done", [](QList<Thing>& d) { d[0].done = true; }, false},
+        {"a done thing opened again", [](QList<Thing>& d) { d[2].done = false; }, false},
+        {"a reminder set", [](QList<Thing>& d) { d[1].remind = TimeOfDay{10, 0}; }, false},
+        {"a reminding thing added", [](QList<Thing>& d) { d.append(thing("more", TimeOfDay{9, 5})); }, false},
+        {"the reminding thing gone", [](QList<Thing>& d) { d.removeFirst(); }, false},
+    };
+    for (const Case& c : cases) {
+        QList<Thing> after = day;
+        c.apply(after);
+        EXPECT_EQ(ReminderCenter::remindsAlike(day, after), c.alike) << c.change;
+        EXPECT_EQ(ReminderCenter::remindsAlike(after, day), c.alike) << c.change << ", the other way";
+    }
 }
 
 TEST_F(ReminderCenterTest, UnavailableSchedulesAndRemovesNothing)
