@@ -96,6 +96,33 @@ std::optional<Day> mondayOfIsoWeek(int year, int week)
     return monday;
 }
 
+// Which week or month a file of the plan folder is, by its name: two pieces between
+// dashes, as "2024-W05.md" and "2024-05.md" have. False for any other name.
+bool whichFile(QStringView name, std::optional<Day>& monday, std::optional<MonthKey>& month)
+{
+    std::array<QStringView, 2> pieces;
+    qsizetype count = 0;
+    for (const QStringView piece : name.chopped(3).tokenize(u'-', Qt::SkipEmptyParts)) {
+        if (count++ < 2)
+            pieces[size_t(count - 1)] = piece;
+    }
+    if (count != 2)
+        return false;
+    const auto year = pemby::parseStrictInt32(pieces[0]);
+    if (!year)
+        return false;
+    if (pieces[1].startsWith(u'W')) {
+        const auto week = pemby::parseStrictInt32(pieces[1].sliced(1));
+        monday = week ? mondayOfIsoWeek(*year, *week) : std::nullopt;
+        return monday.has_value();
+    }
+    const auto number = pemby::parseStrictInt32(pieces[1]);
+    if (!number || *number < 1 || *number > 12)
+        return false;
+    month = MonthKey{*year, *number};
+    return true;
+}
+
 // "a; also b, c and 3 more": the first failure in full, the other files by name.
 QString failureText(const QString& first, const QStringList& others)
 {
@@ -131,8 +158,11 @@ std::optional<QStringList> planFileNames(const QString& folder)
             struct stat info {};
             isFolder = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         }
-        if (!isFolder)
-            names.append(QFile::decodeName(entry->d_name));
+        if (isFolder)
+            continue;
+        // The plan's own names are ASCII, which needs no look at the locale's codec.
+        const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
+        names.append(ascii ? QString::fromLatin1(name.data(), qsizetype(name.size())) : QFile::decodeName(entry->d_name));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -335,75 +365,70 @@ void PlannerStore::loadEverything(Planner& planner)
     const std::optional<QStringList> names = planFileNames(folder_);
     if (!names)
         return;
-    // The files not loaded yet, in name order: a week by its Monday, else a month.
-    struct Wanted {
-        QString name;
-        std::optional<Day> monday;
-        MonthKey month;
-        Decode decode;
-    };
-    QList<Wanted> wanted;
-    for (const QString& name : *names) {
-        // Two pieces between dashes, as "2024-W05" and "2024-05" have.
-        std::array<QStringView, 2> pieces;
-        qsizetype count = 0;
-        for (const QStringView piece : QStringView(name).chopped(3).tokenize(u'-', Qt::SkipEmptyParts)) {
-            if (count++ < 2)
-                pieces[size_t(count - 1)] = piece;
-        }
-        if (count != 2)
-            continue;
-        const auto year = pemby::parseStrictInt32(pieces[0]);
-        if (!year)
-            continue;
-        if (pieces[1].startsWith(u'W')) {
-            const auto week = pemby::parseStrictInt32(pieces[1].sliced(1));
-            if (!week)
-                continue;
-            const auto monday = mondayOfIsoWeek(*year, *week);
-            if (!monday || loadedWeeks_.contains(*monday))
-                continue;
-            loadedWeeks_.insert(*monday);
-            pendingWeeks_.insert(*monday);
-            const Day day = *monday;
-            // Read under the week's own name, as loading that week reads it.
-            wanted.append(Wanted{Markdown::weekFileName(day), day, {},
-                                 [day](QStringView text, PlanLayout* layout) { return weekContent(text, day, layout); }});
-        } else {
-            const auto month = pemby::parseStrictInt32(pieces[1]);
-            if (!month || *month < 1 || *month > 12)
-                continue;
-            const MonthKey key{*year, *month};
-            if (loadedMonths_.contains(key))
-                continue;
-            loadedMonths_.insert(key);
-            pendingMonths_.insert(key);
-            wanted.append(Wanted{Markdown::monthFileName(key), std::nullopt, key, monthContent});
-        }
-    }
-
     // Reading and decoding is most of a load, and each file's is its own: the threads
-    // take the files one by one, and what they made goes into the plan here, in name
-    // order, while they read on. What a thread fetched is let go of once taken, so the
-    // next files it reads reuse that memory instead of fresh pages.
-    std::vector<std::unique_ptr<Fetched>> fetched(size_t(wanted.size()));
-    const QList<Wanted>& jobs = wanted;
-    files_.reserve(files_.size() + wanted.size());
+    // take the names one by one, tell which week or month each is, and read the files
+    // not loaded before this load began. What they made goes into the plan here, in
+    // name order, while they read on; a week or month is taken once, from its first
+    // name. What a thread fetched is let go of once taken, so the next files it reads
+    // reuse that memory instead of fresh pages.
+    struct File {
+        std::optional<Day> monday;
+        std::optional<MonthKey> month;
+        QString name;  // the name the store gives it, which it is read under
+        Decode decode;
+        std::unique_ptr<Fetched> fetched;
+    };
+    std::vector<File> files(size_t(names->size()));
+    const QSet<Day> weeksBefore = loadedWeeks_;
+    const QSet<MonthKey> monthsBefore = loadedMonths_;
+    files_.reserve(files_.size() + names->size());
     constexpr qsizetype filesPerThread = 4;
     pemby::inParallel(
-        wanted.size(), pemby::threadsFor(wanted.size(), filesPerThread),
-        [&](qsizetype i) { fetched[size_t(i)] = std::make_unique<Fetched>(fetch(pathOf(jobs[i].name), jobs[i].decode)); },
+        names->size(), pemby::threadsFor(names->size(), filesPerThread),
         [&](qsizetype i) {
-            const Wanted& file = jobs[i];
-            const auto record = take(file.name, std::move(*std::exchange(fetched[size_t(i)], nullptr)), file.decode);
+            File& file = files[size_t(i)];
+            if (!whichFile(names->at(i), file.monday, file.month))
+                return;
+            if (file.monday) {
+                if (weeksBefore.contains(*file.monday))
+                    return;
+                const Day day = *file.monday;
+                // Read under the week's own name, as loading that week reads it.
+                file.name = Markdown::weekFileName(day);
+                file.decode = [day](QStringView text, PlanLayout* layout) { return weekContent(text, day, layout); };
+            } else {
+                if (monthsBefore.contains(*file.month))
+                    return;
+                file.name = Markdown::monthFileName(*file.month);
+                file.decode = monthContent;
+            }
+            file.fetched = std::make_unique<Fetched>(fetch(pathOf(file.name), file.decode));
+        },
+        [&](qsizetype i) {
+            File& file = files[size_t(i)];
+            if (!file.fetched)
+                return;
+            const std::unique_ptr<Fetched> fetched = std::move(file.fetched);
+            if (file.monday) {
+                if (loadedWeeks_.contains(*file.monday))
+                    return;
+                loadedWeeks_.insert(*file.monday);
+                pendingWeeks_.insert(*file.monday);
+            } else {
+                if (loadedMonths_.contains(*file.month))
+                    return;
+                loadedMonths_.insert(*file.month);
+                pendingMonths_.insert(*file.month);
+            }
+            const auto record = take(file.name, std::move(*fetched), file.decode);
             if (!record)
                 return;
             if (file.monday) {
                 Markdown::putWeek(*file.monday, record->content.week, planner);
                 filesRead_.weeks.insert(*file.monday);
             } else {
-                planner.months.insert(file.month, record->content.things);
-                filesRead_.months.insert(file.month);
+                planner.months.insert(*file.month, record->content.things);
+                filesRead_.months.insert(*file.month);
             }
         });
 }
@@ -440,30 +465,18 @@ bool PlannerStore::reloadFile(const QString& name, Planner& planner)
         return reloadRepeats(planner);
     // A week's or a month's file, by the name the store gives it: any other spelling of
     // the same week is no file of the plan's.
-    if (!name.endsWith(u".md"))
+    std::optional<Day> monday;
+    std::optional<MonthKey> month;
+    if (!name.endsWith(u".md") || !whichFile(name, monday, month))
         return false;
-    const QStringView stem = QStringView(name).chopped(3);
-    const qsizetype dash = stem.indexOf(u'-');
-    if (dash < 0)
-        return false;
-    const auto year = pemby::parseStrictInt32(stem.first(dash));
-    const QStringView rest = stem.sliced(dash + 1);
-    if (!year)
-        return false;
-    if (rest.startsWith(u'W')) {
-        const auto week = pemby::parseStrictInt32(rest.sliced(1));
-        const auto monday = week ? mondayOfIsoWeek(*year, *week) : std::nullopt;
-        if (!monday || !loadedWeeks_.contains(*monday) || Markdown::weekFileName(*monday) != name)
+    if (monday) {
+        if (!loadedWeeks_.contains(*monday) || Markdown::weekFileName(*monday) != name)
             return false;
         return reloadWeek(*monday, planner);
     }
-    const auto number = pemby::parseStrictInt32(rest);
-    if (!number || *number < 1 || *number > 12)
+    if (!loadedMonths_.contains(*month) || Markdown::monthFileName(*month) != name)
         return false;
-    const MonthKey month{*year, *number};
-    if (!loadedMonths_.contains(month) || Markdown::monthFileName(month) != name)
-        return false;
-    return reloadMonth(month, planner);
+    return reloadMonth(*month, planner);
 }
 
 bool PlannerStore::reloadWeek(Day monday, Planner& planner)
