@@ -148,7 +148,7 @@ void SyncID::setText(QString text)
         this->text() = std::move(text);
 }
 
-SyncID::SyncID(const SyncID& other)
+SyncID::SyncID(const SyncID& other) noexcept
 {
     if (other.form() != Form::Text) {
         bytes_ = other.bytes_;
@@ -158,7 +158,7 @@ SyncID::SyncID(const SyncID& other)
     setForm(Form::Text);
 }
 
-SyncID& SyncID::operator=(const SyncID& other)
+SyncID& SyncID::operator=(const SyncID& other) noexcept
 {
     if (this == &other)
         return *this;
@@ -170,6 +170,35 @@ SyncID& SyncID::operator=(const SyncID& other)
         text().~OptionalText();
     if (other.form() == Form::Text) {
         new (bytes_.data()) OptionalText(other.text());
+        setForm(Form::Text);
+    } else {
+        bytes_ = other.bytes_;
+    }
+    return *this;
+}
+
+SyncID::SyncID(SyncID&& other) noexcept
+{
+    if (other.form() != Form::Text) {
+        bytes_ = other.bytes_;
+        return;
+    }
+    new (bytes_.data()) OptionalText(std::move(other.text()));
+    setForm(Form::Text);
+}
+
+SyncID& SyncID::operator=(SyncID&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    if (form() == Form::Text && other.form() == Form::Text) {
+        text() = std::move(other.text());
+        return *this;
+    }
+    if (form() == Form::Text)
+        text().~OptionalText();
+    if (other.form() == Form::Text) {
+        new (bytes_.data()) OptionalText(std::move(other.text()));
         setForm(Form::Text);
     } else {
         bytes_ = other.bytes_;

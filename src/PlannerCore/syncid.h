@@ -20,8 +20,12 @@ public:
     // Implicit: a sync id is its text, and most callers hold the text of a store row.
     SyncID(QStringView text);
     SyncID(const QString& text);  // other text shares the caller's string
-    SyncID(const SyncID& other);
-    SyncID& operator=(const SyncID& other);
+    SyncID(const SyncID& other) noexcept;
+    SyncID& operator=(const SyncID& other) noexcept;
+    // A moved id leaves the empty text behind. Moving never fails, so a list of things
+    // moves its things when it grows or takes another's, instead of copying them.
+    SyncID(SyncID&& other) noexcept;
+    SyncID& operator=(SyncID&& other) noexcept;
     ~SyncID();
 
     QString toString() const;

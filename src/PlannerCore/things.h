@@ -11,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <type_traits>
 
 // Where a thing lives: a day, an undated list (by index into Planner::lists) or a month.
 class Place {
@@ -51,6 +52,7 @@ struct Step {
     bool done = false;
     bool operator==(const Step&) const = default;
 };
+Q_DECLARE_TYPEINFO(Step, Q_RELOCATABLE_TYPE);
 
 enum class Mark : quint8 { Lavender, Green, Red };
 inline constexpr std::array<Mark, 3> allMarks{Mark::Lavender, Mark::Green, Mark::Red};
@@ -137,6 +139,11 @@ struct Thing {
 // A plan loaded whole is mostly arrays of things, and what it costs to load is mostly
 // their memory: a field that takes more room, or a new one, shows here first.
 static_assert(sizeof(void*) != 8 || sizeof(Thing) <= 136, "a thing takes more room than the plan's load allows for");
+// Lists of things grow, take each other's things and move them about: a move that
+// cannot fail lets them move things instead of copying them, and every field of a
+// thing may be moved as its bytes (texts, lists and ids are pointers or plain bytes).
+static_assert(std::is_nothrow_move_constructible_v<Thing>, "a thing's move may fail, so lists copy things");
+Q_DECLARE_TYPEINFO(Thing, Q_RELOCATABLE_TYPE);
 
 struct EventuallyList {
     QString name;

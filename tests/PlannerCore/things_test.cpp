@@ -139,6 +139,17 @@ TEST(SyncIDTest, ReadsBackAsGivenAndComparesAsText)
     }
     EXPECT_EQ(SyncID(), SyncID(QString()));
     EXPECT_EQ(SyncID(), SyncID(QStringLiteral("")));
+    // A moved id reads as it did where it went; what it left can be given another.
+    for (const QString& text : texts) {
+        SyncID from(text);
+        SyncID to(std::move(from));
+        EXPECT_EQ(to.toString(), text);
+        SyncID other(QStringLiteral("other"));
+        other = std::move(to);
+        EXPECT_EQ(other.toString(), text);
+        from = SyncID(QStringLiteral("again"));
+        EXPECT_EQ(from.toString(), QStringLiteral("again"));
+    }
 }
 
 // Every character at every place of a UUID's text: an id reads back as given whichever
