@@ -234,8 +234,19 @@ PlannerStore::Fetched PlannerStore::fetch(const QString& path, const Decode& dec
     out.linkedElsewhere = stamp && stamp->links > 1;
     if (out.file.state != pemby::TextFile::State::Read)
         return out;
-    out.record.content = decode(out.file.text, &out.record.layout);
-    out.record.text = TextDigest::of(out.file.text);
+    const auto decodeText = [&] { out.record.content = decode(out.file.text, &out.record.layout); };
+    const auto digestText = [&] { out.record.text = TextDigest::of(out.file.text); };
+    // A long file (the lists file of a plan of years) is decoded on a few threads, and
+    // its digest is taken on another meanwhile; the thread that asks goes first, to the
+    // decoding.
+    constexpr qsizetype longFile = 64 * 1024;
+    if (out.file.text.size() < longFile) {
+        decodeText();
+        digestText();
+    } else {
+        pemby::inParallel(
+            2, 2, [&](qsizetype job) { job == 0 ? decodeText() : digestText(); }, [](qsizetype) {});
+    }
     out.record.stamp = pemby::settledStamp(stamp);
     // Let go of on this thread, where the next file's text takes its place.
     out.file.text = QString();
