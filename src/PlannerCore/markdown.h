@@ -76,8 +76,10 @@ struct Markdown {
     static QList<Thing> decodeThings(const QStringList& lines, QList<int>* owners = nullptr,
                                      QStringList* shadowed = nullptr);
     // The same over views of a file's lines: no string is made for a line itself.
+    // `everyLineTaken`, when given, says whether every line went to a thing that names
+    // no field twice, when the run keeps nothing of its own.
     static QList<Thing> decodeThings(std::span<const QStringView> lines, QList<int>* owners = nullptr,
-                                     QStringList* shadowed = nullptr);
+                                     QStringList* shadowed = nullptr, bool* everyLineTaken = nullptr);
     // Whether the line starts a thing of its own whatever lines came before it: a run cut
     // before such a line reads, piece by piece, as it reads whole.
     static bool startsAThing(QStringView line);

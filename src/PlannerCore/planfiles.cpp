@@ -248,9 +248,18 @@ QList<Thing> readThings(Lines lines, QList<LayoutLine>* layout)
 {
     if (!layout)
         return Markdown::decodeThings(lines);
+    // Nearly every run is as the system writes it, every line a thing's: such a run
+    // keeps nothing of its own. Only another is read again, noting which thing took
+    // each line.
+    bool everyLineTaken = false;
+    QList<Thing> things = Markdown::decodeThings(lines, nullptr, nullptr, &everyLineTaken);
+    if (everyLineTaken) {
+        layout->clear();
+        return things;
+    }
     QList<int> owners;
     QStringList shadowed;
-    QList<Thing> things = Markdown::decodeThings(lines, &owners, &shadowed);
+    things = Markdown::decodeThings(lines, &owners, &shadowed);
     runLayout(lines, things, owners, shadowed, *layout);
     return things;
 }

@@ -507,9 +507,12 @@ QList<Thing> Markdown::decodeThings(const QStringList& lines, QList<int>* owners
     return decodeThings(std::span<const QStringView>(views.cbegin(), views.cend()), owners, shadowed);
 }
 
-QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<int>* owners, QStringList* shadowed)
+QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<int>* owners, QStringList* shadowed,
+                                    bool* everyLineTaken)
 {
     QList<Thing> things;
+    if (everyLineTaken)
+        *everyLineTaken = true;
     if (shadowed) {
         shadowed->clear();
         shadowed->reserve(qsizetype(lines.size()));
@@ -522,6 +525,8 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
     const auto took = [&](int owner) {
         if (owners)
             owners->append(owner);
+        if (owner < 0 && everyLineTaken)
+            *everyLineTaken = false;
     };
     // A thing line is a line that is not indented (or the first of a run that is):
     // room for as many things as those, made once.
@@ -535,6 +540,8 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
         for (size_t k = i + 1; k < lines.size() && isIndented(lines[k]); ++k)
             visit(trimmedView(lines[k]));
     };
+    // The last line whose note text was taken ahead, with the lines before it.
+    std::optional<size_t> noteTaken;
     for (size_t i = 0; i < lines.size(); ++i) {
         const QStringView raw = lines[i];
         const bool indented = isIndented(raw);
@@ -546,9 +553,11 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
         if (!indented || things.isEmpty()) {
             const auto box = checkbox(line);
             QString tail;
-            if (box && readThing(things.emplaceBack(), box->text, box->done, shadowed ? &tail : nullptr)) {
+            if (box && readThing(things.emplaceBack(), box->text, box->done, shadowed || everyLineTaken ? &tail : nullptr)) {
                 if (shadowed)
                     shadowed->append(tail);
+                if (everyLineTaken && !tail.isEmpty())
+                    *everyLineTaken = false;
                 took(int(things.size() - 1));
             } else {
                 if (box)
@@ -558,6 +567,43 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
             continue;
         }
         Thing& last = things.last();
+        if (line.startsWith(u'>') && noteTaken && i <= *noteTaken) {
+            took(int(things.size() - 1));
+            continue;
+        }
+        if (line.startsWith(u'>') && last.note.isEmpty()) {
+            // The note's lines in this run of indented lines, put together once beside
+            // the titles: each line's text after its ">", a line break between.
+            const auto eachNoteLine = [&](auto&& visit) {
+                for (size_t k = i; k == i || (k < lines.size() && isIndented(lines[k])); ++k) {
+                    const QStringView next = trimmedView(lines[k]);
+                    if (next.startsWith(u'>'))
+                        visit(k, trimmedView(next.sliced(1)));
+                }
+            };
+            qsizetype size = 0;
+            bool plain = true;
+            size_t end = i;
+            eachNoteLine([&](size_t k, QStringView piece) {
+                size += piece.size() + 1;
+                plain = plain && std::none_of(piece.begin(), piece.end(), pemby::isLineBreak);
+                end = k;
+            });
+            if (plain) {
+                last.note = pemby::TextPool::make(size, [&](QChar* const begin) {
+                    QChar* out = begin;
+                    eachNoteLine([&](size_t, QStringView piece) {
+                        if (out != begin)
+                            *out++ = u'\n';
+                        out = std::copy(piece.begin(), piece.end(), out);
+                    });
+                    return out;
+                });
+                noteTaken = end;
+                took(int(things.size() - 1));
+                continue;
+            }
+        }
         if (line.startsWith(u'>')) {
             const QStringView rest = line.sliced(1);
             if (last.note.isEmpty()) {
@@ -610,9 +656,9 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
         last.steps.append(Step{std::move(step), box->done});
         took(int(things.size() - 1));
     }
-    // A note was put together line by line: it goes beside the titles now.
+    // A note put together line by line (a string of its own) goes beside the titles now.
     for (Thing& thing : things) {
-        if (!thing.note.isEmpty())
+        if (!thing.note.isEmpty() && thing.note.isDetached())
             thing.note = pemby::TextPool::copy(std::move(thing.note));
     }
     return things;

@@ -114,6 +114,10 @@ TEST(ThingLineGrammar, ReadsStepsAndNotesUnderTheLastThing)
         {{"- [ ] a", "    > note of a", "- [ ] b", "    - [x] step of b"},
          {with(plain("a"), [](Thing& t) { t.note = "note of a"; }), with(plain("b"), [](Thing& t) { t.steps = {{"step of b", true}}; })}},
         {{"- [ ] a", "", "    > after a blank line"}, {with(plain("a"), [](Thing& t) { t.note = "after a blank line"; })}},
+        // Note lines between steps, and after a blank line, all make the one note.
+        {{"- [ ] a", "    > one", "    - [ ] s", "    > two", "", "    > three"},
+         {with(plain("a"), [](Thing& t) { t.steps = {{"s", false}}; t.note = "one\ntwo\nthree"; })}},
+        {{"- [ ] a", "    >", "", "    > x"}, {with(plain("a"), [](Thing& t) { t.note = "x"; })}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read(c.lines), c.things) << c.lines.join(" | ").toStdString();
