@@ -586,7 +586,7 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
             size_t end = i;
             eachNoteLine([&](size_t k, QStringView piece) {
                 size += piece.size() + 1;
-                plain = plain && std::none_of(piece.begin(), piece.end(), pemby::isLineBreak);
+                plain = plain && std::none_of(piece.begin(), piece.end(), [](QChar c) { return pemby::isLineBreak(c); });
                 end = k;
             });
             if (plain) {
