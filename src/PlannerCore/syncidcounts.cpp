@@ -4,13 +4,24 @@
 
 #include <utility>
 
+namespace {
+
+// A plan's ids are many: the table is let fill to three quarters, where the runs of
+// taken slots an id may have to look along are still short.
+bool tooFull(qsizetype ids, size_t size)
+{
+    return size_t(ids) * 4 > size * 3;
+}
+
+} // namespace
+
 SyncIDCounts::SyncIDCounts(size_t seed) : slots_(64), seed_(seed != 0 ? seed : size_t(QHashSeed::globalSeed()))
 {
 }
 
 size_t SyncIDCounts::find(const SyncID& id, quint32 hash) const
 {
-    // Never full: the table grows while half of it is still free.
+    // Never full: the table grows while a quarter of it is still free.
     for (size_t at = home(hash);; at = (at + 1) & (slots_.size() - 1)) {
         const Slot& slot = slots_[at];
         if (slot.count == 0 || (slot.hash == hash && slot.id == id))
@@ -20,7 +31,7 @@ size_t SyncIDCounts::find(const SyncID& id, quint32 hash) const
 
 int SyncIDCounts::add(const SyncID& id)
 {
-    if (size_t(used_ + 1) * 2 > slots_.size())
+    if (tooFull(used_ + 1, slots_.size()))
         rehash(slots_.size() * 2);
     const quint32 hash = hashOf(id);
     Slot& slot = slots_[find(id, hash)];
@@ -60,7 +71,7 @@ int SyncIDCounts::count(const SyncID& id) const
 void SyncIDCounts::reserve(qsizetype ids)
 {
     size_t size = slots_.size();
-    while (size_t(ids) * 2 > size)
+    while (tooFull(ids, size))
         size *= 2;
     if (size != slots_.size())
         rehash(size);
