@@ -6,7 +6,6 @@
 #include <QtGlobal>
 
 #include <bit>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

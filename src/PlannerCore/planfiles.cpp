@@ -293,7 +293,6 @@ QList<RunPiece> cutRuns(const QList<Lines>& runs, qsizetype size)
     return pieces;
 }
 
-
 // The lines of an encoder's things, through the lines of an earlier rendering when it
 // has them, for the length of one rendering.
 class LineSource {
@@ -884,9 +883,8 @@ QList<EventuallyList> Markdown::decodeLists(QStringView text, PlanLayout* layout
             runLayout(runs[l], lists[l].things, owners[l], shadowed[l], section.lines);
             planlayout::dropIfAllTaken(section);
         }
-    }
-    if (layout)
         layout->sections = std::move(sections);
+    }
     return lists;
 }
 
