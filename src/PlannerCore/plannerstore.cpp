@@ -17,6 +17,7 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -148,7 +149,7 @@ std::optional<QStringList> planFileNames(const QString& folder)
     if (!dir)
         return std::nullopt;
     const auto closing = qScopeGuard([dir] { ::closedir(dir); });
-    QStringList names;
+    std::vector<std::string> found;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (name.starts_with('.') || !name.ends_with(".md"))
@@ -158,13 +159,22 @@ std::optional<QStringList> planFileNames(const QString& folder)
             struct stat info {};
             isFolder = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         }
-        if (isFolder)
-            continue;
-        // The plan's own names are ASCII, which needs no look at the locale's codec.
-        const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
-        names.append(ascii ? QString::fromLatin1(name.data(), qsizetype(name.size())) : QFile::decodeName(entry->d_name));
+        if (!isFolder)
+            found.emplace_back(name);
     }
-    std::sort(names.begin(), names.end());
+    // The plan's own names are short and ASCII: sorted as bytes, they sort as their texts
+    // do, and a compare of bytes costs a fraction of one of texts.
+    std::sort(found.begin(), found.end());
+    QStringList names;
+    names.reserve(qsizetype(found.size()));
+    for (const std::string& name : found) {
+        // ASCII needs no look at the locale's codec.
+        const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
+        names.append(ascii ? QString::fromLatin1(name.data(), qsizetype(name.size())) : QFile::decodeName(name.c_str()));
+    }
+    // Another name's bytes may sort apart from its text.
+    if (!std::is_sorted(names.cbegin(), names.cend()))
+        std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -380,14 +390,14 @@ void PlannerStore::loadEverything(Planner& planner)
     // take the names one by one, tell which week or month each is, and read the files
     // not loaded before this load began. What they made goes into the plan here, in
     // name order, while they read on; a week or month is taken once, from its first
-    // name. What a thread fetched is let go of once taken, so the next files it reads
-    // reuse that memory instead of fresh pages.
+    // name. What a thread fetched stays in its slot here: freeing a thread's memory on
+    // another thread waits for that thread's allocator, which is busy reading on.
     struct File {
         std::optional<Day> monday;
         std::optional<MonthKey> month;
         QString name;  // the name the store gives it, which it is read under
         Decode decode;
-        std::unique_ptr<Fetched> fetched;
+        std::optional<Fetched> fetched;
     };
     std::vector<File> files(size_t(names->size()));
     const QSet<Day> weeksBefore = loadedWeeks_;
@@ -413,13 +423,13 @@ void PlannerStore::loadEverything(Planner& planner)
                 file.name = Markdown::monthFileName(*file.month);
                 file.decode = monthContent;
             }
-            file.fetched = std::make_unique<Fetched>(fetch(pathOf(file.name), file.decode));
+            file.fetched.emplace(fetch(pathOf(file.name), file.decode));
         },
         [&](qsizetype i) {
             File& file = files[size_t(i)];
             if (!file.fetched)
                 return;
-            const std::unique_ptr<Fetched> fetched = std::move(file.fetched);
+            std::optional<Fetched> fetched = std::exchange(file.fetched, std::nullopt);
             if (file.monday) {
                 if (loadedWeeks_.contains(*file.monday))
                     return;

@@ -37,6 +37,9 @@ std::optional<QString> decodeUtf8Strict(const QByteArray& bytes)
         return std::nullopt;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
+    // A CR in the text is a CR byte in the bytes, which are half as many to look through.
+    if (!bytes.contains('\r'))
+        return text;
     return normalizeLineEnds(std::move(text));
 }
 

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 
 namespace {
@@ -76,10 +77,14 @@ bool isIndented(QStringView raw)
 }
 
 // Blanks at both ends cut off, in place; most characters are ASCII and decided here.
-QStringView trimmedView(QStringView text)
+// Every line of a file passes through here, a step's or a note's with its indent.
+inline QStringView trimmedView(QStringView text)
 {
     const QChar* begin = text.data();
     const QChar* end = begin + text.size();
+    // An indent's four spaces at once.
+    while (end - begin >= 4 && std::memcmp(begin, u"    ", 4 * sizeof(char16_t)) == 0)
+        begin += 4;
     while (begin < end && pemby::isBlank(*begin))
         ++begin;
     while (end > begin && pemby::isBlank(end[-1]))
