@@ -259,7 +259,9 @@ int measureYears(int years)
     // A load's plan lives on in the app: taking it apart is no part of loading. It is
     // taken apart between the timings, and the heap it leaves tidied, so that neither
     // this figure nor the next one pays for freeing what the last round made.
-    const int loadRounds = years >= 30 ? 5 : 9;
+    // Nine rounds at every size: on a shared machine one round in a few takes half as
+    // long again, and the median of five moved with it.
+    const int loadRounds = 9;
     Rounds readAll, loadAll, decodeAll, fresh;
     qint64 held = 0;
     for (int i = 0; i < loadRounds; ++i) {
