@@ -19,10 +19,11 @@
 #include <type_traits>
 #include <utility>
 
-// Calls `differs(key)`, in key order, for every key whose value is not the same in the
-// two maps, either of them holding it. Maps still shared cost one pointer compare.
+// Calls `differs(key, inA, inB)`, in key order, for every key whose value is not the
+// same in the two maps, with the value each map holds there (null where it holds none).
+// Maps still shared cost one pointer compare.
 template <class K, class V, class F>
-void forEachDifference(const QMap<K, V>& a, const QMap<K, V>& b, F&& differs)
+void forEachDifferingValue(const QMap<K, V>& a, const QMap<K, V>& b, F&& differs)
 {
     if (a.isSharedWith(b))
         return;
@@ -30,18 +31,26 @@ void forEachDifference(const QMap<K, V>& a, const QMap<K, V>& b, F&& differs)
     auto j = b.cbegin();
     while (i != a.cend() || j != b.cend()) {
         if (j == b.cend() || (i != a.cend() && i.key() < j.key())) {
-            differs(i.key());
+            differs(i.key(), &i.value(), static_cast<const V*>(nullptr));
             ++i;
         } else if (i == a.cend() || j.key() < i.key()) {
-            differs(j.key());
+            differs(j.key(), static_cast<const V*>(nullptr), &j.value());
             ++j;
         } else {
             if (!(i.value() == j.value()))
-                differs(i.key());
+                differs(i.key(), &i.value(), &j.value());
             ++i;
             ++j;
         }
     }
+}
+
+// Calls `differs(key)`, in key order, for every key whose value is not the same in the
+// two maps, either of them holding it.
+template <class K, class V, class F>
+void forEachDifference(const QMap<K, V>& a, const QMap<K, V>& b, F&& differs)
+{
+    forEachDifferingValue(a, b, [&](const K& key, const V*, const V*) { differs(key); });
 }
 
 // `Groups` maps each group to its map of keys; it may be grouped itself (the days of a
@@ -262,13 +271,23 @@ public:
     const_iterator constBegin() const { return cbegin(); }
     const_iterator constEnd() const { return cend(); }
 
-    // Calls `differs(key)`, in key order, for every key whose value is not the same in
-    // `a` and `b`; groups the two still share are passed over whole.
+    // Calls `differs(key, inA, inB)`, in key order, for every key whose value is not the
+    // same in `a` and `b`, with the value each holds (null where it holds none); groups
+    // the two still share are passed over whole, and no key is looked up.
+    template <class F>
+    friend void forEachDifferingValue(const GroupedMap& a, const GroupedMap& b, F&& differs)
+    {
+        forEachDifferingValue(a.groups_, b.groups_, [&](const G&, const Group* inA, const Group* inB) {
+            // A group one map lacks is an empty one: it holds no value to point at.
+            static const Group none;
+            forEachDifferingValue(inA ? *inA : none, inB ? *inB : none, differs);
+        });
+    }
+    // The same, with the key alone.
     template <class F>
     friend void forEachDifference(const GroupedMap& a, const GroupedMap& b, F&& differs)
     {
-        forEachDifference(a.groups_, b.groups_,
-                          [&](const G& group) { forEachDifference(a.groups_.value(group), b.groups_.value(group), differs); });
+        forEachDifferingValue(a, b, [&](const K& key, const V*, const V*) { differs(key); });
     }
 
 private:

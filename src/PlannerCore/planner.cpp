@@ -85,13 +85,7 @@ std::optional<Thing> Planner::thingWithSyncID(const SyncID& syncID) const
 QList<Place> Planner::changedPlaces(const Planner& before) const
 {
     QList<Place> places;
-    for (const Day day : days.changedDays(before.days))
-        places.append(Place::onDay(day));
-    for (qsizetype l = 0, n = std::max(lists.size(), before.lists.size()); l < n; ++l) {
-        if (l >= lists.size() || l >= before.lists.size() || !(lists[l].things == before.lists[l].things))
-            places.append(Place::inList(int(l)));
-    }
-    forEachDifference(months, before.months, [&](MonthKey month) { places.append(Place::inMonth(month)); });
+    forEachChangedPlace(before, [&](const Place& place, const QList<Thing>&, const QList<Thing>&) { places.append(place); });
     return places;
 }
 

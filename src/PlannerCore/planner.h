@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <type_traits>
 
@@ -65,6 +66,11 @@ struct Planner {
     // holds, and the list indexes of either. What the two still share is passed over at
     // the cost of a pointer compare, so this follows the change, not the plan.
     QList<Place> changedPlaces(const Planner& before) const;
+    // Calls `visit(place, thingsBefore, thingsNow)` for each of those places, in that
+    // order, with the things `before` and this plan hold there (an empty list for none),
+    // without looking any place up.
+    template <class Visit>
+    void forEachChangedPlace(const Planner& before, Visit&& visit) const;
 
     // Editing. Operations that find nothing to do leave the plan equal to what it was.
     // Inserts the thing unchanged at `at` (appends when `at` is absent or out of range).
@@ -148,4 +154,24 @@ bool Planner::forEachThing(Visit&& visit) const
             return true;
     }
     return false;
+}
+
+template <class Visit>
+void Planner::forEachChangedPlace(const Planner& before, Visit&& visit) const
+{
+    static const QList<Thing> none;
+    const auto orNone = [](const QList<Thing>* things) -> const QList<Thing>& { return things ? *things : none; };
+    forEachDifferingValue(days, before.days, [&](const Day& day, const QList<Thing>* now, const QList<Thing>* was) {
+        visit(Place::onDay(day), orNone(was), orNone(now));
+    });
+    for (qsizetype l = 0, n = std::max(lists.size(), before.lists.size()); l < n; ++l) {
+        const QList<Thing>& now = l < lists.size() ? lists[l].things : none;
+        const QList<Thing>& was = l < before.lists.size() ? before.lists[l].things : none;
+        if (l >= lists.size() || l >= before.lists.size() || !(now == was))
+            visit(Place::inList(int(l)), was, now);
+    }
+    forEachDifferingValue(months, before.months,
+                          [&](const MonthKey& month, const QList<Thing>* now, const QList<Thing>* was) {
+                              visit(Place::inMonth(month), orNone(was), orNone(now));
+                          });
 }

@@ -115,12 +115,6 @@ std::optional<SyncID::Bytes> SyncID::packed(QStringView text)
     return bytes;
 }
 
-void SyncID::setForm(Form form)
-{
-    std::fill(bytes_.begin() + formByte, bytes_.end(), quint8(0));
-    bytes_[formByte] = quint8(quint8(form) << 6);
-}
-
 SyncID::SyncID(QStringView text)
 {
     if (const auto p = packed(text)) {

@@ -10,6 +10,7 @@
 
 #include <QHashFunctions>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <new>
 #include <optional>
@@ -50,8 +51,13 @@ private:
     static constexpr size_t formByte = 8;
     static std::optional<Bytes> packed(QStringView text);
     Form form() const { return Form(bytes_[formByte] >> 6); }
-    // Clears every byte past the text's and marks the form.
-    void setForm(Form form);
+    // Clears every byte past the text's and marks the form. Inline: every empty id (a
+    // table of counts makes thousands at once) is made through it.
+    void setForm(Form form)
+    {
+        std::fill(bytes_.begin() + formByte, bytes_.end(), quint8(0));
+        bytes_[formByte] = quint8(quint8(form) << 6);
+    }
     // An empty text, in place of whatever the bytes held.
     void startText()
     {

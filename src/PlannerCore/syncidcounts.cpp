@@ -29,11 +29,10 @@ size_t SyncIDCounts::find(const SyncID& id, quint32 hash) const
     }
 }
 
-int SyncIDCounts::add(const SyncID& id)
+int SyncIDCounts::add(const SyncID& id, quint32 hash)
 {
     if (tooFull(used_ + 1, slots_.size()))
         rehash(slots_.size() * 2);
-    const quint32 hash = hashOf(id);
     Slot& slot = slots_[find(id, hash)];
     if (slot.count == 0) {
         slot.id = id;

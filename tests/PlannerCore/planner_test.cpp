@@ -224,6 +224,14 @@ TEST(PlannerQueries, ChangedPlacesAreThoseWhoseThingsDifferFromAnEarlierCopy)
         for (const Place& place : after.changedPlaces(base))
             places.append(describe(place));
         EXPECT_EQ(places, c.places);
+        // The walk that finds them hands on what each plan holds there, as a look-up would.
+        QStringList visited;
+        after.forEachChangedPlace(base, [&](const Place& place, const QList<Thing>& was, const QList<Thing>& now) {
+            visited.append(describe(place));
+            EXPECT_EQ(was, base.things(place)) << describe(place).toStdString();
+            EXPECT_EQ(now, after.things(place)) << describe(place).toStdString();
+        });
+        EXPECT_EQ(visited, c.places);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "appmodelsyncstate.h"
 #include "familystore.h"
 #include "familysync.h"
+#include "inparallel.h"
 #include "logcategories.h"
 #include "pembysync.h"
 #include "remindercenter.h"
@@ -194,20 +195,27 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
     // commit or a file read must not cost a pass over a plan that may be loaded whole.
     // A changed place mostly holds the things it held, with the ids they had: those
     // stay counted, and only the ids that came or went touch the counts.
-    const QList<Place> changedPlaces = plan.changedPlaces(m.sync_->syncIDsChecked);
-    QList<QList<Thing>> changedThings;
-    changedThings.reserve(changedPlaces.size());
-    // The things whose id is not the one counted where they stand, in order. Read
-    // through const: a list is shared with the plan, and a write access would copy
-    // every thing of the place.
+    //
+    // The things whose id is not the one counted where they stand, in order. A search
+    // reads the whole plan at once: its places are walked beside those of the plan
+    // checked last, not each looked up in both, and read through const (a list is shared
+    // with the plan, and a write access would copy every thing of the place).
     struct Fresh {
         const Thing* thing;
         qsizetype place;
     };
+    QList<Place> changedPlaces;
     std::vector<Fresh> toCount;
-    for (qsizetype p = 0; p < changedPlaces.size(); ++p) {
-        const QList<Thing> before = m.sync_->syncIDsChecked.things(changedPlaces[p]);
-        const QList<Thing>& now = changedThings.emplaceBack(plan.things(changedPlaces[p]));
+    // Room for every thing of those places, made once: a search's are most of the plan.
+    size_t most = 0;
+    plan.forEachChangedPlace(m.sync_->syncIDsChecked, [&](const Place&, const QList<Thing>&, const QList<Thing>& now) {
+        most += size_t(now.size());
+    });
+    toCount.reserve(most);
+    plan.forEachChangedPlace(m.sync_->syncIDsChecked, [&](const Place& place, const QList<Thing>& before,
+                                                          const QList<Thing>& now) {
+        const qsizetype p = changedPlaces.size();
+        changedPlaces.append(place);
         for (qsizetype i = 0; i < std::max(before.size(), now.size()); ++i) {
             const bool same = i < before.size() && i < now.size() && before[i].syncID && before[i].syncID == now[i].syncID;
             if (same)
@@ -218,20 +226,41 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
                 continue;
             m.sync_->syncIDCounts.remove(*before[i].syncID);
         }
-    }
+    });
     SyncIDCounts& counts = m.sync_->syncIDCounts;
     counts.reserve(counts.size() + qsizetype(toCount.size()));
     QHash<QUuid, SyncID> given;
     QList<Place> places;
-    // A search reads the whole plan at once, and each count is a look somewhere in a
-    // large table: the look for a few things ahead is asked for while this one is counted.
+    // Each count is a look somewhere in a large table, at an id read from a thing
+    // somewhere in the plan: the ids' hashes are worked out first, on a few threads when
+    // the things are many (a search's), and while one id is counted the memory of a few
+    // ids ahead is asked for.
     constexpr size_t ahead = 8;
+    const auto fetchAhead = [&](size_t k) {
+        if (k + ahead < toCount.size())
+            __builtin_prefetch(&toCount[k + ahead].thing->syncID);
+    };
+    std::vector<quint32> hashes(toCount.size());
+    constexpr size_t hashesPerJob = 8192;
+    const auto jobs = qsizetype((toCount.size() + hashesPerJob - 1) / hashesPerJob);
+    pemby::inParallel(
+        jobs, pemby::threadsFor(jobs, 1),
+        [&](qsizetype job) {
+            const size_t end = std::min(toCount.size(), size_t(job + 1) * hashesPerJob);
+            for (size_t k = size_t(job) * hashesPerJob; k < end; ++k) {
+                fetchAhead(k);
+                if (const auto& syncID = toCount[k].thing->syncID)
+                    hashes[k] = counts.hashOf(*syncID);
+            }
+        },
+        [](qsizetype) {});
     for (size_t k = 0; k < toCount.size(); ++k) {
-        if (k + ahead < toCount.size() && toCount[k + ahead].thing->syncID)
-            counts.prefetch(*toCount[k + ahead].thing->syncID);
+        fetchAhead(k);
+        if (k + ahead < toCount.size())
+            counts.prefetch(hashes[k + ahead]);
         const Thing& thing = *toCount[k].thing;
         if (thing.syncID) {
-            if (counts.add(*thing.syncID) == 0 || !afterReading)
+            if (counts.add(*thing.syncID, hashes[k]) == 0 || !afterReading)
                 continue;
             counts.remove(*thing.syncID);
         }

@@ -2,7 +2,9 @@
 #include "boarddrag.h"
 #include "boardselection.h"
 #include "familyfiles.h"
+#include "markdown.h"
 #include "pembythings.h"
+#include "plansearch.h"
 #include "modelharness.h"
 #include "pembysyncobserver.h"
 #include "sqlite.h"
@@ -344,6 +346,60 @@ TEST_F(AppModelSync, AWeekReadLaterThatRepeatsALoadedSyncIDGetsAFreshOne)
     ASSERT_TRUE(things[0].syncID);
     EXPECT_NE(things[0].syncID->toString(), copied);
     EXPECT_EQ(things[1].syncID, own);
+}
+
+// A search reads the whole plan at once and counts its ids in bulk, several threads
+// working out where each is counted: a copied id is found among thousands of others,
+// wherever it stands, and no other id changes.
+TEST_F(AppModelSync, ASearchFindsCopiedSyncIDsAmongThousands)
+{
+    const QString copied = "0F0F0F0F-0000-4000-8000-000000000006";
+    const QString twice = "0F0F0F0F-0000-4000-8000-000000000007";
+    h.put(thisWeek, weekFile(monday, {{wednesday, {"- [ ] buy milk {sync:" + copied + "}"}}}));
+    // Ninety-five earlier weeks of a hundred things each (done: nothing rolls over),
+    // with the copied id early and late among the weeks a search reads, and an id of
+    // their own twice.
+    QHash<QString, QString> written;
+    const Day first = monday.adding(-7 * 96);
+    for (int w = 0; w < 95; ++w) {
+        const Day week = first.adding(7 * w);
+        QStringList lines;
+        for (int i = 0; i < 100; ++i) {
+            const QString title = QStringLiteral("thing %1-%2").arg(w).arg(i);
+            QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            if ((w == 1 && i == 5) || (w == 86 && i == 50))
+                id = copied;
+            if ((w == 2 && i == 0) || (w == 87 && i == 99))
+                id = twice;
+            written.insert(title, id);
+            lines.append("- [x] " + title + " {sync:" + id + "}");
+        }
+        h.put(Markdown::weekFileName(week), weekFile(week, {{week.adding(1), lines}}));
+    }
+    AppModel& m = started();
+    m.search().beginSearch();
+    m.search().setSearching(false);
+
+    QHash<QString, QString> now;
+    m.planner().forEachThing([&](const Place&, int, const Thing& thing) {
+        now.insert(thing.title, thing.syncID.value_or(SyncID()).toString());
+    });
+    // The thing loaded at start keeps its id, and of two read together the first does;
+    // every other copy gets one of its own.
+    EXPECT_EQ(now.value("buy milk"), copied);
+    const QSet<QString> fresh{"thing 1-5", "thing 86-50", "thing 87-99"};
+    QSet<QString> given;
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        ASSERT_TRUE(now.contains(it.key())) << it.key().toStdString();
+        if (fresh.contains(it.key())) {
+            EXPECT_NE(now.value(it.key()), it.value()) << it.key().toStdString();
+            given.insert(now.value(it.key()));
+        } else {
+            EXPECT_EQ(now.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+    EXPECT_EQ(given.size(), 3) << "each copy an id of its own";
+    EXPECT_FALSE(given.contains(QString()));
 }
 
 TEST_F(AppModelSync, AStoreThatDidNotOpenKeepsTheRememberedSlots)
