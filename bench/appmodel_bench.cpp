@@ -7,13 +7,15 @@
 // and how much memory 100 undo entries of single edits keep: the snapshots share all
 // but the containers an edit touched, so they must stay a small part of the plan. The
 // model's heap after a search is taken at ten years (it must stay under 64 MiB) and at
-// thirty.
+// thirty. The first search through the model is set beside the store's load of the same
+// files: what the model adds is counting every sync id it read.
 // Run on demand: build/<dir>/bench/appmodel_bench
 #include "appmodel.h"
 #include "plansearch.h"
 #include "benchmark.h"
 #include "benchmodel.h"
 #include "markdown.h"
+#include "plannerstore.h"
 #include "tenyears.h"
 #include "textfile.h"
 
@@ -148,6 +150,34 @@ void commitAndUndoAt(QGuiApplication& app, const QTemporaryDir& dir, int years, 
                 note.toUtf8().constData());
 }
 
+// One line of the table: the first search through the model, every file not read at
+// start loaded and its sync ids counted, beside the store loading the same files.
+void firstSearchAt(QGuiApplication& app, const QTemporaryDir& dir, int years, Day today)
+{
+    BenchModel bench(dir, QStringLiteral("plan-%1y").arg(years), today);
+    constexpr int rounds = 9;
+    Rounds search, floor;
+    for (int i = 0; i < rounds; ++i) {
+        {
+            PlannerStore store(bench.folder());
+            Planner plan;
+            store.loadBase(plan);
+            malloc_trim(0);
+            floor.ms.append(msOf([&] { store.loadEverything(plan); }));
+        }
+        const std::unique_ptr<AppModel> model = bench.makeModel();
+        app.processEvents();
+        malloc_trim(0);
+        search.ms.append(msOf([&] { model->search().beginSearch(); }));
+        model->search().setSearching(false);
+        app.processEvents();
+    }
+    const QString operation = QStringLiteral("first search through the model, %1 y").arg(years);
+    printBesideFloor(operation.toUtf8().constData(), search.median(), floor.median(),
+                     "every file not read at start loaded, its sync ids counted; floor: the store loading every "
+                     "file after the lists");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,6 +191,9 @@ int main(int argc, char** argv)
     // what each round gives.
     for (const int years : {1, 5, 10, 30})
         commitAndUndoAt(app, dir, years, today);
+    std::printf("\n");
+    for (const int years : {1, 10, 30})
+        firstSearchAt(app, dir, years, today);
 
     // The plan's own size: everything loaded, with the store (and its file texts) gone.
     const Shape shape = Shape::around(today);

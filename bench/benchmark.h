@@ -15,6 +15,16 @@
 #include <thread>
 #include <vector>
 
+// Milliseconds that one run of `body` takes.
+template <class F>
+double msOf(F&& body)
+{
+    QElapsedTimer timer;
+    timer.start();
+    body();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 // Runs `body(i)` `rounds` times and prints the mean time of one round.
 template <class F>
 void measure(const char* name, int rounds, F&& body)

@@ -50,14 +50,6 @@ int writtenSince(const QString& folder, const QDateTime& when)
     return n;
 }
 
-double msOf(const std::function<void()>& body)
-{
-    QElapsedTimer timer;
-    timer.start();
-    body();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 double median(QList<double> ms)
 {
     std::sort(ms.begin(), ms.end());
