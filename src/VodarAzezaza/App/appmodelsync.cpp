@@ -227,42 +227,39 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
             m.sync_->syncIDCounts.remove(*before[i].syncID);
         }
     });
-    SyncIDCounts& counts = m.sync_->syncIDCounts;
-    counts.reserve(counts.size() + qsizetype(toCount.size()));
-    QHash<QUuid, SyncID> given;
-    QList<Place> places;
     // Each count is a look somewhere in a large table, at an id read from a thing
-    // somewhere in the plan: the ids' hashes are worked out first, on a few threads when
-    // the things are many (a search's), and while one id is counted the memory of a few
-    // ids ahead is asked for.
-    constexpr size_t ahead = 8;
-    const auto fetchAhead = [&](size_t k) {
-        if (k + ahead < toCount.size())
-            __builtin_prefetch(&toCount[k + ahead].thing->syncID);
-    };
+    // somewhere in the plan. The things are many after a search: the ids' hashes are
+    // worked out on a few threads, and the ids counted on a few more, each thread in
+    // tables of its own. What the counts say is then done in order.
+    SyncIDCounts& counts = m.sync_->syncIDCounts;
+    std::vector<const SyncID*> ids(toCount.size());
     std::vector<quint32> hashes(toCount.size());
     constexpr size_t hashesPerJob = 8192;
     const auto jobs = qsizetype((toCount.size() + hashesPerJob - 1) / hashesPerJob);
     pemby::inParallel(
         jobs, pemby::threadsFor(jobs, 1),
         [&](qsizetype job) {
+            constexpr size_t ahead = 8;
             const size_t end = std::min(toCount.size(), size_t(job + 1) * hashesPerJob);
             for (size_t k = size_t(job) * hashesPerJob; k < end; ++k) {
-                fetchAhead(k);
-                if (const auto& syncID = toCount[k].thing->syncID)
+                if (k + ahead < end)
+                    __builtin_prefetch(&toCount[k + ahead].thing->syncID);
+                if (const auto& syncID = toCount[k].thing->syncID) {
+                    ids[k] = &*syncID;
                     hashes[k] = counts.hashOf(*syncID);
+                }
             }
         },
         [](qsizetype) {});
+    const std::vector<int> before = counts.addEach(ids, hashes);
+    QHash<QUuid, SyncID> given;
+    QList<Place> places;
     for (size_t k = 0; k < toCount.size(); ++k) {
-        fetchAhead(k);
-        if (k + ahead < toCount.size())
-            counts.prefetch(hashes[k + ahead]);
         const Thing& thing = *toCount[k].thing;
-        if (thing.syncID) {
-            if (counts.add(*thing.syncID, hashes[k]) == 0 || !afterReading)
+        if (ids[k]) {
+            if (before[k] == 0 || !afterReading)
                 continue;
-            counts.remove(*thing.syncID);
+            counts.remove(*ids[k]);
         }
         const SyncID id = pemby::newUuidUpper();
         counts.add(id);
