@@ -406,12 +406,13 @@ QHash<QString, OwnThing> AppModel::Sync::ownThings(AppModel& m, const QSet<QStri
         });
         m.sync_->syncIndexValid = true;
     } else {
-        for (const Place& place : m.d_->planner.changedPlaces(m.sync_->syncIndexed)) {
-            for (const Thing& thing : m.d_->planner.things(place)) {
-                if (thing.syncID)
-                    m.sync_->syncIndex.insert(*thing.syncID, place);
-            }
-        }
+        m.d_->planner.forEachChangedPlace(m.sync_->syncIndexed,
+                                          [&](const Place& place, const QList<Thing>&, const QList<Thing>& now) {
+                                              for (const Thing& thing : now) {
+                                                  if (thing.syncID)
+                                                      m.sync_->syncIndex.insert(*thing.syncID, place);
+                                              }
+                                          });
     }
     m.sync_->syncIndexed = m.d_->planner;
     QHash<QString, OwnThing> found;

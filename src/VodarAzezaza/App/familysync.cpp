@@ -301,16 +301,16 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
     // Only what changed since: the things that differ in the places that changed, and
     // the rows to look at again. What is gone from a changed place is gone from the
     // store too, unless it stands in another one now.
-    const QList<Place> changed = plan.changedPlaces(*published_);
     QList<SharedThing> rows;
     // A thing that left its place may stand in another changed place now: only what
     // no changed place holds any more is gone.
     QSet<QString> left;
     QSet<QString> came;
     QList<std::pair<QString, Place>> placed;
-    for (const Place& place : changed) {
-        const QList<Thing> things = plan.things(place);
-        const QList<Thing> before = published_->things(place);
+    // The changed places are walked beside the plan published last, not each looked up
+    // in both: after a search they are most of the plan.
+    plan.forEachChangedPlace(*published_, [&](const Place& place, const QList<Thing>& before,
+                                              const QList<Thing>& things) {
         const std::optional<QString> day = dayText(place);
         // Mostly one thing changed where it stood, and the rest are the very things
         // published: they are passed over without a look at their ids.
@@ -322,7 +322,7 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
                 rows.append(row(things[i], day, now));
         }
         if (i == things.size() && i == before.size())
-            continue;
+            return;
         QHash<QUuid, qsizetype> was;
         for (qsizetype k = i; k < before.size(); ++k)
             was.insert(before[k].id, k);
@@ -335,7 +335,7 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
         }
         for (qsizetype k = i; k < before.size(); ++k)
             left.insert(rowID(before[k]));
-    }
+    });
     // The rows already among them; a row to look at again is added once.
     QSet<QString> named;
     QStringList gone;
