@@ -18,10 +18,12 @@ public:
     explicit SyncIDCounts(size_t seed = 0);
 
     quint32 hashOf(const SyncID& id) const { return quint32(qHash(id, seed_)); }
-    // Counts one more thing with `id`; the count before. `hash` is hashOf(id), for a
-    // caller that worked it out ahead.
-    int add(const SyncID& id) { return add(id, hashOf(id)); }
-    int add(const SyncID& id, quint32 hash) { return tableOf(hash).add(id, hash); }
+    // Counts one more thing with `id`; the count before.
+    int add(const SyncID& id)
+    {
+        const quint32 hash = hashOf(id);
+        return tableOf(hash).add(id, hash);
+    }
     // Counts one more thing with each id that is not null, as adding them one by one in
     // this order would, and gives the count before each (none where the id is null).
     // `hashes[k]` is hashOf(*ids[k]).
@@ -30,8 +32,6 @@ public:
     // counted.
     void remove(const SyncID& id);
     int count(const SyncID& id) const;
-    // Asks for the memory where the id of `hash` is counted, ahead of counting it.
-    void prefetch(quint32 hash) const { tableOf(hash).prefetch(hash); }
     // How many ids are counted.
     qsizetype size() const;
 
