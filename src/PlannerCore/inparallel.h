@@ -8,7 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pemby {
 
@@ -21,11 +26,47 @@ inline int threadsFor(qsizetype work, qsizetype perThread)
 
 namespace detail {
 
+// Waits until `ready()`, awake for a short while first and then asleep through
+// `sleep()`, which returns once it was told of a change. The waits here are for a job
+// or a step that is about to end, and a sleeping thread takes long to wake: hundreds of
+// microseconds on a busy virtual machine, longer than most such waits.
+template <class Ready, class Sleep>
+void waitFor(const Ready& ready, const Sleep& sleep)
+{
+    constexpr auto awake = std::chrono::microseconds(300);
+    const auto until = std::chrono::steady_clock::now() + awake;
+    for (unsigned k = 1; !ready(); ++k) {
+        if (k % 64 == 0 && std::chrono::steady_clock::now() > until) {
+            while (!ready())
+                sleep();
+            return;
+        }
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    }
+}
+
 struct Shared {
-    Shared(qsizetype count, int helpers) : toStart(helpers), done(new std::atomic_flag[size_t(count)]()) {}
+    explicit Shared(int helpers) : toStart(helpers) {}
+    // How many jobs there are, once they are known; -1 before.
+    std::atomic<qsizetype> count = -1;
     std::atomic<qsizetype> next = 0;
     std::atomic<int> toStart;
-    const std::unique_ptr<std::atomic_flag[]> done;
+    std::unique_ptr<std::atomic_flag[]> done;  // set before the count
+
+    void publish(qsizetype jobs)
+    {
+        done.reset(new std::atomic_flag[size_t(std::max<qsizetype>(jobs, 0))]());
+        count.store(std::max<qsizetype>(jobs, 0), std::memory_order_release);
+        count.notify_all();
+    }
+    qsizetype awaitCount()
+    {
+        waitFor([this] { return count.load(std::memory_order_acquire) >= 0; },
+                [this] { count.wait(-1, std::memory_order_acquire); });
+        return count.load(std::memory_order_acquire);
+    }
 };
 
 // Wakes up to two more of the helpers still to start, each of which does the same
@@ -44,17 +85,15 @@ void startHelpers(const std::shared_ptr<Shared>& shared, const Run& run)
 
 } // namespace detail
 
-// Runs `job(i)` for every i below `count` on `threads` threads, and `collect(i)` on the
-// calling thread in the order of i, each as soon as the jobs up to i are done: what the
-// jobs made is put together while the later ones are still at work, and the calling
-// thread takes a job itself while the next one to collect is not done. A job touches
-// nothing that another job or `collect` touches.
-template <class Job, class Collect>
-void inParallel(qsizetype count, int threads, Job&& job, Collect&& collect)
+// As inParallel() below, but the helper threads are woken before the jobs are known:
+// `prepare()` runs on the calling thread meanwhile and returns how many jobs there are,
+// so a step that must come first (listing a folder, splitting a file) is not followed
+// by the wait for the threads to wake. What `prepare()` leaves is what the jobs see.
+template <class Prepare, class Job, class Collect>
+void inParallelOnceReady(int threads, Prepare&& prepare, Job&& job, Collect&& collect)
 {
-    if (count <= 0)
-        return;
-    if (threads <= 1 || count == 1) {
+    if (threads <= 1) {
+        const qsizetype count = prepare();
         for (qsizetype i = 0; i < count; ++i) {
             job(i);
             collect(i);
@@ -65,9 +104,10 @@ void inParallel(qsizetype count, int threads, Job&& job, Collect&& collect)
     // they serve every later load. One that starts only once every job is taken finds
     // nothing to do, so none of them is waited for; what they look at outlives this.
     using detail::Shared;
-    const auto shared = std::make_shared<Shared>(count, int(std::min<qsizetype>(threads, count)) - 1);
+    const auto shared = std::make_shared<Shared>(threads - 1);
     // Every job taken is done before this returns, so a job may use what lives here.
-    const auto run = [count, &job](Shared& state) {
+    const auto run = [&job](Shared& state) {
+        const qsizetype count = state.awaitCount();
         for (qsizetype i; (i = state.next.fetch_add(1, std::memory_order_relaxed)) < count;) {
             job(i);
             state.done[size_t(i)].test_and_set(std::memory_order_release);
@@ -76,8 +116,11 @@ void inParallel(qsizetype count, int threads, Job&& job, Collect&& collect)
     };
     detail::startHelpers(shared, run);
     Shared& state = *shared;
+    const qsizetype count = prepare();
+    state.publish(count);
     for (qsizetype collected = 0; collected < count;) {
-        if (state.done[size_t(collected)].test(std::memory_order_acquire)) {
+        std::atomic_flag& done = state.done[size_t(collected)];
+        if (done.test(std::memory_order_acquire)) {
             collect(collected++);
             continue;
         }
@@ -86,8 +129,24 @@ void inParallel(qsizetype count, int threads, Job&& job, Collect&& collect)
             state.done[size_t(i)].test_and_set(std::memory_order_release);
             continue;
         }
-        state.done[size_t(collected)].wait(false, std::memory_order_acquire);
+        // Every job is taken, this one by a thread that is about to end it.
+        detail::waitFor([&] { return done.test(std::memory_order_acquire); },
+                        [&] { done.wait(false, std::memory_order_acquire); });
     }
+}
+
+// Runs `job(i)` for every i below `count` on `threads` threads, and `collect(i)` on the
+// calling thread in the order of i, each as soon as the jobs up to i are done: what the
+// jobs made is put together while the later ones are still at work, and the calling
+// thread takes a job itself while the next one to collect is not done. A job touches
+// nothing that another job or `collect` touches.
+template <class Job, class Collect>
+void inParallel(qsizetype count, int threads, Job&& job, Collect&& collect)
+{
+    if (count <= 0)
+        return;
+    inParallelOnceReady(
+        int(std::min<qsizetype>(threads, count)), [count] { return count; }, job, collect);
 }
 
 } // namespace pemby

@@ -806,58 +806,68 @@ QList<EventuallyList> Markdown::decodeLists(QStringView text, PlanLayout* layout
     QList<EventuallyList> lists;
     bool hasTitle = false;
     bool pastLists = false;
-    const FileLines file(text);
-    const QList<QStringView>& lines = file.lines();
-    QList<RawSection> raws = rawSections(lines);
-    QList<LayoutSection> sections(raws.size());
-    // Which sections are lists is told by their headings alone; their things are read
-    // after, a long file's lists each on a thread of its own.
+    std::optional<FileLines> file;
+    QList<RawSection> raws;
+    QList<LayoutSection> sections;
     QList<qsizetype> listSections;
-    qsizetype listLines = 0;
-    for (qsizetype s = 0; s < raws.size(); ++s) {
-        RawSection& raw = raws[s];
-        LayoutSection& section = sections[s];
-        if (raw.headingLine)
-            section.heading = raw.headingLine->toString();
-        section.blanksAfter = cutTrailingBlanks(raw.lines);
-        // A heading of blanks and line breaks alone names no list that reads back.
-        const QString name = raw.headingLine ? listName(*raw.headingLine) : QString();
-        pastLists = pastLists || (raw.headingLine && !raw.lines.empty() && raw.lines.front() == keptListsMark);
-        if (!name.isEmpty() && !pastLists && listSections.size() < Planner::listCap) {
-            section.kind = LayoutSection::Kind::Place;
-            section.index = int(listSections.size());
-            section.name = name;
-            listSections.append(s);
-            listLines += qsizetype(raw.lines.size());
-        } else {
-            section.kind = raw.headingLine ? LayoutSection::Kind::Skipped : LayoutSection::Kind::Loose;
-            for (const QStringView line : raw.lines) {
-                const bool isTitle = !raw.headingLine && !hasTitle && line.startsWith(u"# ");
-                hasTitle = hasTitle || isTitle;
-                const bool isMark = raw.headingLine && section.lines.isEmpty() && line == keptListsMark;
-                section.lines.append(isTitle  ? title(line.toString())
-                                     : isMark ? LayoutLine{Kind::Comment, {}, {}}
-                                              : kept(line.toString()));
-            }
-        }
-    }
-    // A long file's lists are read in pieces on a few threads, a long list in several:
-    // each piece has its own things; nothing the threads share is written. The pieces
-    // of a list are put together in order as they come.
-    constexpr qsizetype linesPerPiece = 300;
     QList<Lines> runs;
-    runs.reserve(listSections.size());
-    for (const qsizetype s : std::as_const(listSections))
-        runs.append(raws[s].lines);
-    QList<RunPiece> pieces = cutRuns(runs, linesPerPiece);
-    RunPiece* const pieceData = pieces.data();
-    lists.resize(listSections.size());
-    for (qsizetype l = 0; l < lists.size(); ++l)
-        lists[l].name = sections[listSections[l]].name;
-    QList<QList<int>> owners(lists.size());
-    QList<QStringList> shadowed(lists.size());
-    pemby::inParallel(
-        pieces.size(), pemby::threadsFor(listLines, 2 * linesPerPiece),
+    QList<RunPiece> pieces;
+    RunPiece* pieceData = nullptr;  // taken once: the threads must not detach the list
+    QList<QList<int>> owners;
+    QList<QStringList> shadowed;
+    // Which sections are lists is told by their headings alone; their things are read
+    // after, a long file's in pieces on a few threads, a long list in several: each
+    // piece has its own things; nothing the threads share is written. The pieces of a
+    // list are put together in order as they come. The threads are woken while the
+    // file is split into lines and sections, for a file of some thirty characters a
+    // line.
+    constexpr qsizetype linesPerPiece = 300;
+    constexpr qsizetype charsPerLine = 30;
+    pemby::inParallelOnceReady(
+        pemby::threadsFor(text.size(), 2 * linesPerPiece * charsPerLine),
+        [&] {
+            file.emplace(text);
+            const QList<QStringView>& lines = file->lines();
+            raws = rawSections(lines);
+            sections.resize(raws.size());
+            for (qsizetype s = 0; s < raws.size(); ++s) {
+                RawSection& raw = raws[s];
+                LayoutSection& section = sections[s];
+                if (raw.headingLine)
+                    section.heading = raw.headingLine->toString();
+                section.blanksAfter = cutTrailingBlanks(raw.lines);
+                // A heading of blanks and line breaks alone names no list that reads back.
+                const QString name = raw.headingLine ? listName(*raw.headingLine) : QString();
+                pastLists = pastLists || (raw.headingLine && !raw.lines.empty() && raw.lines.front() == keptListsMark);
+                if (!name.isEmpty() && !pastLists && listSections.size() < Planner::listCap) {
+                    section.kind = LayoutSection::Kind::Place;
+                    section.index = int(listSections.size());
+                    section.name = name;
+                    listSections.append(s);
+                } else {
+                    section.kind = raw.headingLine ? LayoutSection::Kind::Skipped : LayoutSection::Kind::Loose;
+                    for (const QStringView line : raw.lines) {
+                        const bool isTitle = !raw.headingLine && !hasTitle && line.startsWith(u"# ");
+                        hasTitle = hasTitle || isTitle;
+                        const bool isMark = raw.headingLine && section.lines.isEmpty() && line == keptListsMark;
+                        section.lines.append(isTitle  ? title(line.toString())
+                                             : isMark ? LayoutLine{Kind::Comment, {}, {}}
+                                                      : kept(line.toString()));
+                    }
+                }
+            }
+            runs.reserve(listSections.size());
+            for (const qsizetype s : std::as_const(listSections))
+                runs.append(raws[s].lines);
+            pieces = cutRuns(runs, linesPerPiece);
+            lists.resize(listSections.size());
+            for (qsizetype l = 0; l < lists.size(); ++l)
+                lists[l].name = sections[listSections[l]].name;
+            owners.resize(lists.size());
+            shadowed.resize(lists.size());
+            pieceData = pieces.data();
+            return pieces.size();
+        },
         [&](qsizetype p) {
             RunPiece& piece = pieceData[p];
             piece.things = Markdown::decodeThings(piece.lines, layout ? &piece.owners : nullptr,

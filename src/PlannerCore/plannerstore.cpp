@@ -382,9 +382,6 @@ void PlannerStore::loadMonth(MonthKey month, Planner& planner)
 
 void PlannerStore::loadEverything(Planner& planner)
 {
-    const std::optional<QStringList> names = planFileNames(folder_);
-    if (!names)
-        return;
     // Reading and decoding is most of a load, and each file's is its own: the threads
     // take the names one by one, tell which week or month each is, and read the files
     // not loaded before this load began. What they made goes into the plan here, in
@@ -398,16 +395,23 @@ void PlannerStore::loadEverything(Planner& planner)
         Decode decode;
         std::optional<Fetched> fetched;
     };
-    std::vector<File> files(size_t(names->size()));
+    QStringList names;
+    std::vector<File> files;
     const QSet<Day> weeksBefore = loadedWeeks_;
     const QSet<MonthKey> monthsBefore = loadedMonths_;
-    files_.reserve(files_.size() + names->size());
-    constexpr qsizetype filesPerThread = 4;
-    pemby::inParallel(
-        names->size(), pemby::threadsFor(names->size(), filesPerThread),
+    // The threads are woken while the folder is listed: a plan worth a search has more
+    // files than there are cores.
+    pemby::inParallelOnceReady(
+        pemby::threadsFor(std::numeric_limits<qsizetype>::max(), 1),
+        [&] {
+            names = planFileNames(folder_).value_or(QStringList());
+            files.resize(size_t(names.size()));
+            files_.reserve(files_.size() + names.size());
+            return names.size();
+        },
         [&](qsizetype i) {
             File& file = files[size_t(i)];
-            if (!whichFile(names->at(i), file.monday, file.month))
+            if (!whichFile(names.at(i), file.monday, file.month))
                 return;
             if (file.monday) {
                 if (weeksBefore.contains(*file.monday))

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <atomic>
 
 using namespace pemby;
@@ -40,6 +42,39 @@ TEST(InParallel, RunsEveryJobOnceAndCollectsEachInOrderOnceItIsDone)
         for (qsizetype i = 0; i < c.count; ++i)
             inOrder.append(i);
         EXPECT_EQ(collected, inOrder);
+    }
+}
+
+// The threads are woken before the jobs are known: they must wait for what the calling
+// thread prepares, however long it takes, and then see all of it. A step longer than
+// the threads' wait awake makes them sleep and be woken by the count.
+TEST(InParallel, ThreadsWokenAheadWaitForWhatIsPreparedAndSeeIt)
+{
+    struct Case { qsizetype count; int threads; int prepareMs; };
+    for (const Case c : {Case{0, 4, 0}, Case{1, 4, 0}, Case{300, 1, 0}, Case{300, 8, 0}, Case{300, 8, 5}, Case{3, 8, 5}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " jobs on " << c.threads << " threads, prepared in " << c.prepareMs << " ms");
+        QList<int> given;
+        const int* cells = nullptr;
+        std::atomic<int> runs = 0, misread = 0;
+        QList<qsizetype> collected;
+        inParallelOnceReady(
+            c.threads,
+            [&] {
+                QThread::msleep(c.prepareMs);
+                for (qsizetype i = 0; i < c.count; ++i)
+                    given.append(int(i) * 3);
+                cells = given.constData();
+                return c.count;
+            },
+            [&](qsizetype i) {
+                misread += cells[i] != int(i) * 3;
+                ++runs;
+            },
+            [&](qsizetype i) { collected.append(i); });
+        EXPECT_EQ(runs, c.count);
+        EXPECT_EQ(misread, 0);
+        EXPECT_EQ(collected.size(), c.count);
+        EXPECT_TRUE(std::is_sorted(collected.cbegin(), collected.cend()));
     }
 }
 
