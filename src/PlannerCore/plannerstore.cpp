@@ -399,12 +399,14 @@ void PlannerStore::loadEverything(Planner& planner)
     std::vector<File> files;
     const QSet<Day> weeksBefore = loadedWeeks_;
     const QSet<MonthKey> monthsBefore = loadedMonths_;
-    // The threads are woken while the folder is listed: a plan worth a search has more
-    // files than there are cores.
+    // The threads are woken while the folder is listed, as many as its names at the
+    // last listing ask for; all of them the first time.
+    constexpr qsizetype filesPerThread = 4;
     pemby::inParallelOnceReady(
-        pemby::threadsFor(std::numeric_limits<qsizetype>::max(), 1),
+        pemby::threadsFor(namesListed_ < 0 ? std::numeric_limits<qsizetype>::max() : namesListed_, filesPerThread),
         [&] {
             names = planFileNames(folder_).value_or(QStringList());
+            namesListed_ = names.size();
             files.resize(size_t(names.size()));
             files_.reserve(files_.size() + names.size());
             return names.size();

@@ -204,6 +204,7 @@ private:
     QSet<QString> linked_;
     QHash<QString, FileRecord> files_;
     QSet<Day> loadedWeeks_;
+    qsizetype namesListed_ = -1;  // how many names loadEverything() found last; -1 before
     QSet<MonthKey> loadedMonths_;
     QHash<QString, Conflict> conflicts_;
     QSet<QString> skipped_;
