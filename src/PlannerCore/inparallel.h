@@ -48,12 +48,20 @@ void waitFor(const Ready& ready, const Sleep& sleep)
 }
 
 struct Shared {
-    explicit Shared(int helpers) : toStart(helpers) {}
     // How many jobs there are, once they are known; -1 before.
     std::atomic<qsizetype> count = -1;
     std::atomic<qsizetype> next = 0;
-    std::atomic<int> toStart;
+    std::atomic<int> toStart = 0;
     std::unique_ptr<std::atomic_flag[]> done;  // set before the count
+
+    // One helper less to start, if any is left.
+    bool takeOneToStart()
+    {
+        int left = toStart.load(std::memory_order_relaxed);
+        while (left > 0 && !toStart.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+        }
+        return left > 0;
+    }
 
     void publish(qsizetype jobs)
     {
@@ -75,7 +83,7 @@ struct Shared {
 template <class Run>
 void startHelpers(const std::shared_ptr<Shared>& shared, const Run& run)
 {
-    for (int k = 0; k < 2 && shared->toStart.fetch_sub(1, std::memory_order_relaxed) > 0; ++k) {
+    for (int k = 0; k < 2 && shared->takeOneToStart(); ++k) {
         QThreadPool::globalInstance()->start([shared, run] {
             startHelpers(shared, run);
             run(*shared);
@@ -85,26 +93,25 @@ void startHelpers(const std::shared_ptr<Shared>& shared, const Run& run)
 
 } // namespace detail
 
-// As inParallel() below, but the helper threads are woken before the jobs are known:
-// `prepare()` runs on the calling thread meanwhile and returns how many jobs there are,
-// so a step that must come first (listing a folder, splitting a file) is not followed
-// by the wait for the threads to wake. What `prepare()` leaves is what the jobs see.
+// What a step before the jobs left: how many jobs, and how many threads they are worth.
+struct Prepared {
+    qsizetype jobs = 0;
+    int threads = 1;
+};
+
+// As inParallel() below, but `ahead` threads are woken before the jobs are known:
+// `prepare()` runs on the calling thread meanwhile and returns a Prepared, so a step
+// that must come first (listing a folder, splitting a file) is not followed by the wait
+// for the threads to wake. The threads the jobs are worth beyond those are woken after
+// it. What `prepare()` leaves is what the jobs see.
 template <class Prepare, class Job, class Collect>
-void inParallelOnceReady(int threads, Prepare&& prepare, Job&& job, Collect&& collect)
+void inParallelOnceReady(int ahead, Prepare&& prepare, Job&& job, Collect&& collect)
 {
-    if (threads <= 1) {
-        const qsizetype count = prepare();
-        for (qsizetype i = 0; i < count; ++i) {
-            job(i);
-            collect(i);
-        }
-        return;
-    }
     // The helpers are the threads of Qt's pool, which outlive one call: started once,
     // they serve every later load. One that starts only once every job is taken finds
     // nothing to do, so none of them is waited for; what they look at outlives this.
     using detail::Shared;
-    const auto shared = std::make_shared<Shared>(threads - 1);
+    std::shared_ptr<Shared> shared;
     // Every job taken is done before this returns, so a job may use what lives here.
     const auto run = [&job](Shared& state) {
         const qsizetype count = state.awaitCount();
@@ -114,9 +121,28 @@ void inParallelOnceReady(int threads, Prepare&& prepare, Job&& job, Collect&& co
             state.done[size_t(i)].notify_one();
         }
     };
-    detail::startHelpers(shared, run);
+    const auto wake = [&](int helpers) {
+        if (helpers <= 0)
+            return;
+        if (!shared)
+            shared = std::make_shared<Shared>();
+        shared->toStart.fetch_add(helpers, std::memory_order_relaxed);
+        detail::startHelpers(shared, run);
+    };
+    ahead = std::max(ahead, 1);
+    wake(ahead - 1);
+    const Prepared ready = prepare();
+    const qsizetype count = std::max<qsizetype>(ready.jobs, 0);
+    const int threads = int(std::clamp<qsizetype>(ready.threads, 1, std::max<qsizetype>(count, 1)));
+    if (!shared && threads == 1) {
+        for (qsizetype i = 0; i < count; ++i) {
+            job(i);
+            collect(i);
+        }
+        return;
+    }
+    wake(threads - ahead);
     Shared& state = *shared;
-    const qsizetype count = prepare();
     state.publish(count);
     for (qsizetype collected = 0; collected < count;) {
         std::atomic_flag& done = state.done[size_t(collected)];
@@ -145,8 +171,9 @@ void inParallel(qsizetype count, int threads, Job&& job, Collect&& collect)
 {
     if (count <= 0)
         return;
+    const int worth = int(std::min<qsizetype>(threads, count));
     inParallelOnceReady(
-        int(std::min<qsizetype>(threads, count)), [count] { return count; }, job, collect);
+        worth, [count, worth] { return Prepared{count, worth}; }, job, collect);
 }
 
 } // namespace pemby

@@ -811,6 +811,7 @@ QList<EventuallyList> Markdown::decodeLists(QStringView text, PlanLayout* layout
     QList<LayoutSection> sections;
     QList<qsizetype> listSections;
     QList<Lines> runs;
+    qsizetype listLines = 0;
     QList<RunPiece> pieces;
     RunPiece* pieceData = nullptr;  // taken once: the threads must not detach the list
     QList<QList<int>> owners;
@@ -844,6 +845,7 @@ QList<EventuallyList> Markdown::decodeLists(QStringView text, PlanLayout* layout
                     section.index = int(listSections.size());
                     section.name = name;
                     listSections.append(s);
+                    listLines += qsizetype(raw.lines.size());
                 } else {
                     section.kind = raw.headingLine ? LayoutSection::Kind::Skipped : LayoutSection::Kind::Loose;
                     for (const QStringView line : raw.lines) {
@@ -866,7 +868,7 @@ QList<EventuallyList> Markdown::decodeLists(QStringView text, PlanLayout* layout
             owners.resize(lists.size());
             shadowed.resize(lists.size());
             pieceData = pieces.data();
-            return pieces.size();
+            return pemby::Prepared{pieces.size(), pemby::threadsFor(listLines, 2 * linesPerPiece)};
         },
         [&](qsizetype p) {
             RunPiece& piece = pieceData[p];

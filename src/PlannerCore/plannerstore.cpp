@@ -400,7 +400,7 @@ void PlannerStore::loadEverything(Planner& planner)
     const QSet<Day> weeksBefore = loadedWeeks_;
     const QSet<MonthKey> monthsBefore = loadedMonths_;
     // The threads are woken while the folder is listed, as many as its names at the
-    // last listing ask for; all of them the first time.
+    // last listing asked for (one per core the first time); more once it lists more.
     constexpr qsizetype filesPerThread = 4;
     pemby::inParallelOnceReady(
         pemby::threadsFor(namesListed_ < 0 ? std::numeric_limits<qsizetype>::max() : namesListed_, filesPerThread),
@@ -409,7 +409,7 @@ void PlannerStore::loadEverything(Planner& planner)
             namesListed_ = names.size();
             files.resize(size_t(names.size()));
             files_.reserve(files_.size() + names.size());
-            return names.size();
+            return pemby::Prepared{names.size(), pemby::threadsFor(names.size(), filesPerThread)};
         },
         [&](qsizetype i) {
             File& file = files[size_t(i)];

@@ -45,26 +45,29 @@ TEST(InParallel, RunsEveryJobOnceAndCollectsEachInOrderOnceItIsDone)
     }
 }
 
-// The threads are woken before the jobs are known: they must wait for what the calling
+// Threads are woken before the jobs are known: they must wait for what the calling
 // thread prepares, however long it takes, and then see all of it. A step longer than
-// the threads' wait awake makes them sleep and be woken by the count.
+// the threads' wait awake makes them sleep and be woken by the count. More threads
+// than were woken ahead may be worth it once the jobs are known, or fewer.
 TEST(InParallel, ThreadsWokenAheadWaitForWhatIsPreparedAndSeeIt)
 {
-    struct Case { qsizetype count; int threads; int prepareMs; };
-    for (const Case c : {Case{0, 4, 0}, Case{1, 4, 0}, Case{300, 1, 0}, Case{300, 8, 0}, Case{300, 8, 5}, Case{3, 8, 5}}) {
-        SCOPED_TRACE(testing::Message() << c.count << " jobs on " << c.threads << " threads, prepared in " << c.prepareMs << " ms");
+    struct Case { qsizetype count; int ahead; int threads; int prepareMs; };
+    for (const Case c : {Case{0, 4, 4, 0}, Case{1, 4, 4, 0}, Case{300, 1, 1, 0}, Case{300, 8, 8, 0}, Case{300, 8, 8, 5},
+                         Case{3, 8, 8, 5}, Case{300, 1, 8, 0}, Case{300, 2, 8, 5}, Case{300, 8, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " jobs, " << c.ahead << " threads ahead, worth " << c.threads
+                                        << ", prepared in " << c.prepareMs << " ms");
         QList<int> given;
         const int* cells = nullptr;
         std::atomic<int> runs = 0, misread = 0;
         QList<qsizetype> collected;
         inParallelOnceReady(
-            c.threads,
+            c.ahead,
             [&] {
                 QThread::msleep(c.prepareMs);
                 for (qsizetype i = 0; i < c.count; ++i)
                     given.append(int(i) * 3);
                 cells = given.constData();
-                return c.count;
+                return Prepared{c.count, c.threads};
             },
             [&](qsizetype i) {
                 misread += cells[i] != int(i) * 3;
@@ -76,6 +79,35 @@ TEST(InParallel, ThreadsWokenAheadWaitForWhatIsPreparedAndSeeIt)
         EXPECT_EQ(collected.size(), c.count);
         EXPECT_TRUE(std::is_sorted(collected.cbegin(), collected.cend()));
     }
+}
+
+// A folder that grew since its last listing is worth more threads than were woken
+// ahead: they are woken once the jobs are known. The first job waits for a job on
+// another thread, which only a thread woken after the step can run.
+TEST(InParallel, ThreadsWorthMoreThanWereWokenAheadAreWokenOnceTheJobsAreKnown)
+{
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one core";
+    std::atomic<Qt::HANDLE> first = nullptr;
+    std::atomic<bool> otherThread = false;
+    inParallelOnceReady(
+        1, [] { return Prepared{50, 4}; },
+        [&](qsizetype i) {
+            const Qt::HANDLE self = QThread::currentThreadId();
+            if (i == 0) {
+                first = self;
+                for (int waited = 0; !otherThread && waited < 5000; ++waited)
+                    QThread::msleep(1);
+                return;
+            }
+            // Job 0 is taken before any other.
+            while (!first)
+                QThread::yieldCurrentThread();
+            if (self != first)
+                otherThread = true;
+        },
+        [](qsizetype) {});
+    EXPECT_TRUE(otherThread);
 }
 
 TEST(InParallel, TakesAThreadPerRunOfWorkUpToTheCores)
