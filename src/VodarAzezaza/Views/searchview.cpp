@@ -207,8 +207,12 @@ SearchView::SearchView(AppModel& model, QWidget* parent) : SheetContent(parent),
 void SearchView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Once the sheet is up, so the dialog's own choice of focus does not undo it.
-    QTimer::singleShot(0, field_, [field = field_] { field->setFocus(Qt::OtherFocusReason); });
+    // Once the sheet is up, so the dialog's own choice of focus does not undo it. The
+    // last query is shown chosen whole, so a new word typed takes its place.
+    QTimer::singleShot(0, field_, [field = field_] {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    });
 }
 
 void SearchView::sync()

@@ -239,10 +239,14 @@ TEST_F(SearchViewTest, DoneAndEscapeEndTheSearchAndTheQueryStays)
         delete view;
     }
 
-    // Opened again, the sheet shows the last query and its hits.
+    // Opened again, the sheet shows the last query and its hits, the query chosen
+    // whole: a new word typed takes its place instead of running on after it.
     SearchView* again = open(m);
     EXPECT_EQ(again->field()->text(), "milk");
     EXPECT_EQ(shown(*again), QStringList{"buy milk | wed 4 mar"});
+    EXPECT_EQ(again->field()->selectedText(), "milk");
+    QTest::keyClicks(again->field(), "mum");
+    EXPECT_EQ(m.search().searchText(), "mum");
 }
 
 namespace {
