@@ -172,7 +172,8 @@ public:
     void showToast(const QString& toast);
     // Runs the family sync once, syncDelay after the last call.
     void scheduleSync();
-    // Runs a scheduled sync now rather than after its delay: the app is about to quit.
+    // Runs a scheduled sync now rather than after its delay, and writes the sync ids
+    // that no save wrote yet: the app is about to quit.
     void flushSync();
     void undo();
     void redo();

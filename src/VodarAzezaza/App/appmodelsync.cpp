@@ -272,6 +272,7 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
     m.sync_->syncIDsChecked = plan;
     if (!changed)
         return false;
+    m.sync_->idsUnsaved = true;
     // The same thing in an earlier plan gets the same id, so undo keeps its row. A thing
     // read from a file can stand anywhere there; one made since stands where it is now.
     Steps::patchSnapshots(m, [&](Planner& snapshot) {

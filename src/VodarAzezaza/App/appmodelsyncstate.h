@@ -63,6 +63,8 @@ struct AppModel::SyncState {
     bool tookFromFamily = false;
     // A sync met a refused save: it runs once a save goes through.
     bool publishAfterSave = false;
+    // Sync ids were given that no save has written yet (to lines read from the files).
+    bool idsUnsaved = false;
     // How many weeks were loaded when deletions made elsewhere were last looked for.
     qsizetype deletionsCheckedWeeks = -1;
     // Where each own sync id stood in syncIndexed.

@@ -98,6 +98,7 @@ void AppModel::Steps::save(AppModel& m, bool broadcast)
     Sync::ensureSyncIDs(m);
     const Status saved = d.writesFiles ? m.d_->store.save(d.planner) : Status{};
     if (saved) {
+        m.sync_->idsUnsaved = false;
         m.assign(d.saveError, std::optional<QString>(), &AppModel::saveErrorChanged);
         syncReminders(m);
         if (std::exchange(m.sync_->publishAfterSave, false))
@@ -146,6 +147,15 @@ void AppModel::scheduleSync()
 
 void AppModel::flushSync()
 {
+    // The sync ids given to lines read since the last save (a line written by hand) are
+    // published already. They go into their files before the app quits: else the next
+    // start gives those lines new ids, and what a sibling does to the published rows
+    // meanwhile is lost with them. A save already refused is left to the user, who is
+    // told of it: trying again on the way out would only make another copy.
+    if (sync_->idsUnsaved && !d_->saveError) {
+        const Transition transition(*this);
+        Steps::save(*this, false);
+    }
     sync_->familySync->retryOthers(true);
     if (!d_->syncPending)
         return;

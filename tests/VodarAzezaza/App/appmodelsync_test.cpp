@@ -348,6 +348,36 @@ TEST_F(AppModelSync, AWeekReadLaterThatRepeatsALoadedSyncIDGetsAFreshOne)
     EXPECT_EQ(things[1].syncID, own);
 }
 
+// A line written by hand while the planner runs carries no sync id: it gets one when
+// the file is read again, and its row is published under it. The quit writes the id
+// into the file, so the next start reads the same id and keeps what a sibling did to
+// the row meanwhile.
+TEST_F(AppModelSync, AnIDGivenToALineWrittenByHandIsInItsFileAfterTheQuit)
+{
+    Sibling todo(h);
+    AppModel& m = started();
+    m.commit([](Planner& p) { p.add(QStringLiteral("buy milk"), today); });
+    settle(m);
+    QString week = h.text(thisWeek);
+    week.replace("- [ ] buy milk", "- [ ] from the phone\n- [ ] buy milk");
+    h.put(thisWeek, week);
+    m.refresh(h.now());
+    settle(m);
+    const QString phone = syncIDOf(m, "from the phone");
+    ASSERT_FALSE(phone.isEmpty());
+    ASSERT_TRUE(storedRow(h.family(), phone)) << "published";
+
+    m.flushSync();  // as the app does on its way out
+    EXPECT_TRUE(h.text(thisWeek).contains("from the phone {sync:" + phone + "}"));
+    h.stop();
+
+    ASSERT_TRUE(todo.store.setDone(phone, true));
+    AppModel& again = started();
+    EXPECT_EQ(syncIDOf(again, "from the phone"), phone);
+    EXPECT_EQ(titlesOn(again, today), (QStringList{"from the phone", "buy milk"}));
+    EXPECT_TRUE(again.planner().things(today).first().done) << "the sibling's tick is kept";
+}
+
 // A search reads the whole plan at once and counts its ids in bulk, several threads
 // working out where each is counted: a copied id is found among thousands of others,
 // wherever it stands, and no other id changes.
