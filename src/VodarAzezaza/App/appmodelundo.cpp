@@ -150,11 +150,18 @@ void AppModel::flushSync()
     // The sync ids given to lines read since the last save (a line written by hand) are
     // published already. They go into their files before the app quits: else the next
     // start gives those lines new ids, and what a sibling does to the published rows
-    // meanwhile is lost with them. A save already refused is left to the user, who is
-    // told of it: trying again on the way out would only make another copy.
+    // meanwhile is lost with them. What was written outside since the last look comes
+    // in first, so the save writes over nothing it has not read instead of keeping a
+    // copy of a conflict. A save already refused is left to the user, who is told of
+    // it: trying again on the way out would only make another copy.
     if (sync_->idsUnsaved && !d_->saveError) {
         const Transition transition(*this);
-        Steps::save(*this, false);
+        const Planner before = d_->planner;
+        const PlannerStore::FilesRead reread =
+            Steps::readPlanFiles(*this, [](PlannerStore& store, Planner& plan) { store.reloadIfChanged(plan); });
+        if (!reread.isEmpty())
+            Steps::followReread(*this, before);
+        Steps::save(*this, true);
     }
     sync_->familySync->retryOthers(true);
     if (!d_->syncPending)

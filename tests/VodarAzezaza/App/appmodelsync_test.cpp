@@ -10,6 +10,7 @@
 #include "sqlite.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QKeySequence>
 #include <QMimeData>
 #include <QTest>
@@ -376,6 +377,30 @@ TEST_F(AppModelSync, AnIDGivenToALineWrittenByHandIsInItsFileAfterTheQuit)
     EXPECT_EQ(syncIDOf(again, "from the phone"), phone);
     EXPECT_EQ(titlesOn(again, today), (QStringList{"from the phone", "buy milk"}));
     EXPECT_TRUE(again.planner().things(today).first().done) << "the sibling's tick is kept";
+}
+
+// The file was written again outside since the last look, just before the quit: what
+// it says comes in first, so the quit writes the ids over nothing it has not read and
+// leaves no copy of a conflict behind.
+TEST_F(AppModelSync, TheQuitTakesInWhatWasWrittenOutsideBeforeItWritesTheIDs)
+{
+    AppModel& m = started();
+    m.commit([](Planner& p) { p.add(QStringLiteral("buy milk"), today); });
+    settle(m);
+    QString week = h.text(thisWeek);
+    week.replace("- [ ] buy milk", "- [ ] buy milk\n- [ ] from the phone");
+    h.put(thisWeek, week);
+    m.refresh(h.now());
+    settle(m);
+    ASSERT_FALSE(syncIDOf(m, "from the phone").isEmpty());
+
+    h.put(thisWeek, h.text(thisWeek) + "- [ ] from the laptop\n");
+    m.flushSync();
+    EXPECT_FALSE(m.saveError()) << m.saveError().value_or(QString()).toStdString();
+    EXPECT_EQ(QDir(h.folder()).entryList({"*conflict*"}), QStringList());
+    const QString text = h.text(thisWeek);
+    EXPECT_TRUE(text.contains("from the phone {sync:" + syncIDOf(m, "from the phone") + "}")) << text.toStdString();
+    EXPECT_TRUE(text.contains("from the laptop {sync:" + syncIDOf(m, "from the laptop") + "}")) << text.toStdString();
 }
 
 // A search reads the whole plan at once and counts its ids in bulk, several threads
