@@ -217,12 +217,7 @@ void AppModel::refresh(const QDateTime& now)
     Sync::checkFamilyStore(*this);
     if (d_->mode == Mode::Notes)
         d_->notes->reloadInSteps();
-    const Planner before = d_->planner;
-    const PlannerStore::FilesRead reread =
-        Steps::readPlanFiles(*this, [](PlannerStore& store, Planner& plan) { store.reloadIfChanged(plan); });
-    if (!reread.isEmpty()) {
-        selection().clear();
-        Steps::followReread(*this, before);
+    if (Steps::rereadChangedFiles(*this)) {
         // The siblings are to see what the files say now.
         scheduleSync();
     }
@@ -275,6 +270,18 @@ int AppModel::Steps::rollOverTo(AppModel& m, Day day)
 // After a re-read gave the things of the re-read files fresh ids: an inline edit, an
 // open detail or a note sheet of such a thing follows it to its new id, or ends when
 // it is gone.
+bool AppModel::Steps::rereadChangedFiles(AppModel& m)
+{
+    const Planner before = m.d_->planner;
+    const PlannerStore::FilesRead reread =
+        readPlanFiles(m, [](PlannerStore& store, Planner& plan) { store.reloadIfChanged(plan); });
+    if (reread.isEmpty())
+        return false;
+    m.selection().clear();
+    followReread(m, before);
+    return true;
+}
+
 void AppModel::Steps::followReread(AppModel& m, const Planner& before)
 {
     State& d = *m.d_;

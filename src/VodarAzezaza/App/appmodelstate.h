@@ -225,6 +225,9 @@ struct AppModel::Steps {
 
     // ---- Navigation -----------------------------------------------------------------
     static void followReread(AppModel& m, const Planner& before);
+    // Reads again the files changed outside since the last look, and the board follows;
+    // whether any was.
+    static bool rereadChangedFiles(AppModel& m);
     static int rollOverTo(AppModel& m, Day day);
 };
 

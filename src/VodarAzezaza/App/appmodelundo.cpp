@@ -156,11 +156,7 @@ void AppModel::flushSync()
     // it: trying again on the way out would only make another copy.
     if (sync_->idsUnsaved && !d_->saveError) {
         const Transition transition(*this);
-        const Planner before = d_->planner;
-        const PlannerStore::FilesRead reread =
-            Steps::readPlanFiles(*this, [](PlannerStore& store, Planner& plan) { store.reloadIfChanged(plan); });
-        if (!reread.isEmpty())
-            Steps::followReread(*this, before);
+        Steps::rereadChangedFiles(*this);
         Steps::save(*this, true);
     }
     sync_->familySync->retryOthers(true);

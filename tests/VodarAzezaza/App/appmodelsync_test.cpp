@@ -61,6 +61,20 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !m.ownChangePending(); })) << "the echo comes back";
         QTest::qWait(20);
     }
+    // Started with "buy milk" today; then "from the phone" is written by hand above it
+    // and read in, its row published.
+    AppModel& startedWithALineWrittenByHand()
+    {
+        AppModel& m = started();
+        m.commit([](Planner& p) { p.add(QStringLiteral("buy milk"), today); });
+        settle(m);
+        QString week = h.text(thisWeek);
+        week.replace("- [ ] buy milk", "- [ ] from the phone\n- [ ] buy milk");
+        h.put(thisWeek, week);
+        m.refresh(h.now());
+        settle(m);
+        return m;
+    }
 
     ModelHarness h;
 };
@@ -356,14 +370,7 @@ TEST_F(AppModelSync, AWeekReadLaterThatRepeatsALoadedSyncIDGetsAFreshOne)
 TEST_F(AppModelSync, AnIDGivenToALineWrittenByHandIsInItsFileAfterTheQuit)
 {
     Sibling todo(h);
-    AppModel& m = started();
-    m.commit([](Planner& p) { p.add(QStringLiteral("buy milk"), today); });
-    settle(m);
-    QString week = h.text(thisWeek);
-    week.replace("- [ ] buy milk", "- [ ] from the phone\n- [ ] buy milk");
-    h.put(thisWeek, week);
-    m.refresh(h.now());
-    settle(m);
+    AppModel& m = startedWithALineWrittenByHand();
     const QString phone = syncIDOf(m, "from the phone");
     ASSERT_FALSE(phone.isEmpty());
     ASSERT_TRUE(storedRow(h.family(), phone)) << "published";
@@ -384,14 +391,7 @@ TEST_F(AppModelSync, AnIDGivenToALineWrittenByHandIsInItsFileAfterTheQuit)
 // leaves no copy of a conflict behind.
 TEST_F(AppModelSync, TheQuitTakesInWhatWasWrittenOutsideBeforeItWritesTheIDs)
 {
-    AppModel& m = started();
-    m.commit([](Planner& p) { p.add(QStringLiteral("buy milk"), today); });
-    settle(m);
-    QString week = h.text(thisWeek);
-    week.replace("- [ ] buy milk", "- [ ] buy milk\n- [ ] from the phone");
-    h.put(thisWeek, week);
-    m.refresh(h.now());
-    settle(m);
+    AppModel& m = startedWithALineWrittenByHand();
     ASSERT_FALSE(syncIDOf(m, "from the phone").isEmpty());
 
     h.put(thisWeek, h.text(thisWeek) + "- [ ] from the laptop\n");
