@@ -262,10 +262,7 @@ int measureYears(int years)
             PlannerStore store(folder);
             Planner plan;
             const qint64 before = heapInUse();
-            loadAll.ms.append(msOf([&] {
-                store.loadBase(plan);
-                store.loadEverything(plan);
-            }));
+            loadAll.ms.append(msOf([&] { store.loadEverything(plan); }));
             held = heapInUse() - before;
         }
         malloc_trim(0);

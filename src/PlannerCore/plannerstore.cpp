@@ -331,16 +331,30 @@ std::optional<PlannerStore::FileRecord> PlannerStore::read(const QString& name, 
 
 void PlannerStore::loadBase(Planner& planner)
 {
-    if (const auto record = read(Markdown::listsFileName(), listsContent, false)) {
-        planner.lists = record->content.lists;
-        filesRead_.lists = true;
-    }
-    if (const auto record = read(Markdown::repeatsFileName(), rulesContent, false)) {
-        planner.repeats = record->content.rules;
-        filesRead_.repeats = true;
-    }
+    if (const auto record = read(Markdown::listsFileName(), listsContent, false))
+        putLists(*record, planner);
+    if (const auto record = read(Markdown::repeatsFileName(), rulesContent, false))
+        putRepeats(*record, planner);
+    baseLoaded(planner);
+}
+
+void PlannerStore::putLists(const FileRecord& record, Planner& planner)
+{
+    planner.lists = record.content.lists;
+    filesRead_.lists = true;
+}
+
+void PlannerStore::putRepeats(const FileRecord& record, Planner& planner)
+{
+    planner.repeats = record.content.rules;
+    filesRead_.repeats = true;
+}
+
+void PlannerStore::baseLoaded(Planner& planner)
+{
     planner.ensureLists();
     pendingLists_ = pendingRepeats_ = true;
+    baseLoaded_ = true;
 }
 
 void PlannerStore::loadWeek(Day monday, Planner& planner)
@@ -388,7 +402,12 @@ void PlannerStore::loadEverything(Planner& planner)
     // name order, while they read on; a week or month is taken once, from its first
     // name. What a thread fetched stays in its slot here: freeing a thread's memory on
     // another thread waits for that thread's allocator, which is busy reading on.
+    // The lists and repeats files, when not loaded yet, are the first two jobs: the
+    // lists file of a plan of years is the longest of all, and read alone before the
+    // rest it would hold the whole load up.
+    enum class Kind { None, Week, Month, Lists, Repeats };
     struct File {
+        Kind kind = Kind::None;
         std::optional<Day> monday;
         std::optional<MonthKey> month;
         QString name;  // the name the store gives it, which it is read under
@@ -399,6 +418,7 @@ void PlannerStore::loadEverything(Planner& planner)
     std::vector<File> files;
     const QSet<Day> weeksBefore = loadedWeeks_;
     const QSet<MonthKey> monthsBefore = loadedMonths_;
+    const qsizetype base = baseLoaded_ ? 0 : 2;
     // The threads are woken while the folder is listed, as many as its names at the
     // last listing asked for (one per core the first time); more once it lists more.
     constexpr qsizetype filesPerThread = 4;
@@ -407,24 +427,30 @@ void PlannerStore::loadEverything(Planner& planner)
         [&] {
             names = planFileNames(folder_).value_or(QStringList());
             namesListed_ = names.size();
-            files.resize(size_t(names.size()));
-            files_.reserve(files_.size() + names.size());
-            return pemby::Prepared{names.size(), pemby::threadsFor(names.size(), filesPerThread)};
+            files.resize(size_t(base + names.size()));
+            files_.reserve(files_.size() + base + names.size());
+            return pemby::Prepared{base + names.size(), pemby::threadsFor(base + names.size(), filesPerThread)};
         },
         [&](qsizetype i) {
             File& file = files[size_t(i)];
-            if (!whichFile(names.at(i), file.monday, file.month))
+            if (i < base) {
+                file.kind = i == 0 ? Kind::Lists : Kind::Repeats;
+                file.name = i == 0 ? Markdown::listsFileName() : Markdown::repeatsFileName();
+                file.decode = i == 0 ? listsContent : rulesContent;
+            } else if (!whichFile(names.at(i - base), file.monday, file.month)) {
                 return;
-            if (file.monday) {
+            } else if (file.monday) {
                 if (weeksBefore.contains(*file.monday))
                     return;
                 const Day day = *file.monday;
+                file.kind = Kind::Week;
                 // Read under the week's own name, as loading that week reads it.
                 file.name = Markdown::weekFileName(day);
                 file.decode = [day](QStringView text, PlanLayout* layout) { return weekContent(text, day, layout); };
             } else {
                 if (monthsBefore.contains(*file.month))
                     return;
+                file.kind = Kind::Month;
                 file.name = Markdown::monthFileName(*file.month);
                 file.decode = monthContent;
             }
@@ -435,12 +461,12 @@ void PlannerStore::loadEverything(Planner& planner)
             if (!file.fetched)
                 return;
             std::optional<Fetched> fetched = std::exchange(file.fetched, std::nullopt);
-            if (file.monday) {
+            if (file.kind == Kind::Week) {
                 if (loadedWeeks_.contains(*file.monday))
                     return;
                 loadedWeeks_.insert(*file.monday);
                 pendingWeeks_.insert(*file.monday);
-            } else {
+            } else if (file.kind == Kind::Month) {
                 if (loadedMonths_.contains(*file.month))
                     return;
                 loadedMonths_.insert(*file.month);
@@ -449,14 +475,27 @@ void PlannerStore::loadEverything(Planner& planner)
             const auto record = take(file.name, std::move(*fetched), file.decode);
             if (!record)
                 return;
-            if (file.monday) {
+            switch (file.kind) {
+            case Kind::Week:
                 Markdown::putWeek(*file.monday, record->content.week, planner);
                 filesRead_.weeks.insert(*file.monday);
-            } else {
+                break;
+            case Kind::Month:
                 planner.months.insert(*file.month, record->content.things);
                 filesRead_.months.insert(*file.month);
+                break;
+            case Kind::Lists:
+                putLists(*record, planner);
+                break;
+            case Kind::Repeats:
+                putRepeats(*record, planner);
+                break;
+            case Kind::None:
+                break;
             }
         });
+    if (base > 0)
+        baseLoaded(planner);
 }
 
 bool PlannerStore::reloadIfChanged(Planner& planner)

@@ -59,7 +59,8 @@ public:
     // Every week from the week of `first` through `last`.
     void loadWeeks(Day first, Day last, Planner& planner);
     void loadMonth(MonthKey month, Planner& planner);
-    // Every week file and month file present in the folder.
+    // Every week file and month file present in the folder, and the lists and repeats
+    // files as loadBase() reads them unless it did already.
     void loadEverything(Planner& planner);
 
     // Writes every loaded file whose part of the plan changed since it was last read or
@@ -192,6 +193,11 @@ private:
 
     bool saveWeek(Day monday, const Planner& planner, QList<Failure>& failures, QList<Prepared>& prepared);
     bool saveMonth(MonthKey month, const Planner& planner, QList<Failure>& failures, QList<Prepared>& prepared);
+    // What the lists or repeats file's record puts into the plan.
+    void putLists(const FileRecord& record, Planner& planner);
+    void putRepeats(const FileRecord& record, Planner& planner);
+    // Once both were looked for.
+    void baseLoaded(Planner& planner);
     bool saveLists(const Planner& planner, QList<Failure>& failures, QList<Prepared>& prepared);
     bool saveRepeats(const Planner& planner, QList<Failure>& failures, QList<Prepared>& prepared);
 
@@ -205,6 +211,7 @@ private:
     QHash<QString, FileRecord> files_;
     QSet<Day> loadedWeeks_;
     qsizetype namesListed_ = -1;  // how many names loadEverything() found last; -1 before
+    bool baseLoaded_ = false;
     QSet<MonthKey> loadedMonths_;
     QHash<QString, Conflict> conflicts_;
     QSet<QString> skipped_;

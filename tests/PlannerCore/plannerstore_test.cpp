@@ -443,17 +443,30 @@ TEST(PlannerStore, LoadsEveryWeekAndMonthFileByItsName)
     Planner plan;
     store.loadEverything(plan);
     EXPECT_EQ(describe(plan), "2024-01-29[water the plants send the invoice] 2024-01-31[buy stamps] 2024-02-27[week nine] "
-                              "2024-05[renew the passport]");
+                              "list0[fix the bike light] list1[] 2024-05[renew the passport]");
     QList<Day> weeks = store.loadedWeeks().values();
     std::sort(weeks.begin(), weeks.end());
     EXPECT_EQ(weeks, (QList<Day>{week5, day("2024-02-26")}));
     EXPECT_EQ(store.loadedMonths(), (QSet<MonthKey>{may, MonthKey{2024, 6}}));
-    EXPECT_TRUE(plan.lists.isEmpty());  // loadEverything reads no lists or rules
+    // A store that had not read the lists and rules reads them with the rest.
+    EXPECT_EQ(plan.repeats.size(), 1);
+    EXPECT_TRUE(store.takeFilesRead().lists);
+
+    // One that had reads them again only when they change, as any file it read.
+    PlannerStore based(folder.path());
+    Planner basedPlan;
+    based.loadBase(basedPlan);
+    folder.put("eventually.md", QStringLiteral("## eventually\n- [ ] written meanwhile\n"));
+    (void)based.takeFilesRead();
+    based.loadEverything(basedPlan);
+    EXPECT_EQ(titles(basedPlan.lists.first().things), QStringList{"fix the bike light"});
+    EXPECT_FALSE(based.takeFilesRead().lists);
 
     Planner none;
     PlannerStore missing(folder.path() + "/nowhere");
     missing.loadEverything(none);
     EXPECT_TRUE(missing.loadedWeeks().isEmpty());
+    EXPECT_EQ(describe(none), "list0[]");
 }
 
 // A folder of many files is read on a few threads at once: each file must still land
@@ -475,6 +488,16 @@ TEST(PlannerStore, LoadingEverythingAtOnceTakesEachFileAsLoadingItAloneDoes)
             folder.put(Markdown::monthFileName(MonthKey{2025, m}),
                        QStringLiteral("# mine\n- [ ] month %1\n* kept as it is\n").arg(m));
         folder.put(Markdown::weekFileName(week5.adding(7 * 90)), QByteArray("## mon 2025-10-20\n- [ ] \xff\n"));
+        // A lists file long enough to be read in pieces of its own, among the rest.
+        QString lists = QStringLiteral("# eventually\n");
+        for (int l = 0; l < 6; ++l) {
+            lists += QStringLiteral("\n## list %1\n").arg(l);
+            for (int t = 0; t < 600; ++t)
+                lists += QStringLiteral("- [ ] thing %1 of list %2 {sync:%1-%2}\n").arg(t).arg(l);
+            lists += QStringLiteral("kept in list %1\n").arg(l);
+        }
+        folder.put(Markdown::listsFileName(), lists);
+        folder.put(Markdown::repeatsFileName(), QStringLiteral("- water the plants {weekly} {since:2024-01-29} {id:a1}\n"));
         ASSERT_TRUE(QFile::link("/dev/null", folder.file(Markdown::weekFileName(week5.adding(7 * 91)))));
     };
     Folder together, alone;
@@ -487,12 +510,16 @@ TEST(PlannerStore, LoadingEverythingAtOnceTakesEachFileAsLoadingItAloneDoes)
     all.loadEverything(allPlan);
     PlannerStore one(alone.path(), clock);
     Planner onePlan;
+    one.loadBase(onePlan);
     for (int w = 0; w < 92; ++w)
         one.loadWeek(week5.adding(7 * w), onePlan);
     for (int m = 1; m <= 12; ++m)
         one.loadMonth(MonthKey{2025, m}, onePlan);
 
     EXPECT_EQ(describe(allPlan), describe(onePlan));
+    EXPECT_EQ(allPlan.lists.size(), 6);
+    EXPECT_EQ(allPlan.lists[5].things[599].title, "thing 599 of list 5");
+    EXPECT_EQ(allPlan.repeats, onePlan.repeats);
     EXPECT_EQ(allPlan.days.value(week5.adding(7 * 41)).first().title, "first of 41");
     EXPECT_EQ(allPlan.days.value(week5.adding(7 * 41)).last().note, "a note of 41");
     EXPECT_EQ(all.loadedWeeks(), one.loadedWeeks());
@@ -508,6 +535,8 @@ TEST(PlannerStore, LoadingEverythingAtOnceTakesEachFileAsLoadingItAloneDoes)
             it->first().title += QStringLiteral(" edited");
         for (auto it = plan.months.begin(); it != plan.months.end(); ++it)
             it->first().done = true;
+        for (EventuallyList& list : plan.lists)
+            list.things.last().done = true;
         plan.add(QStringLiteral("into the unreadable week"), Place::onDay(week5.adding(7 * 90)));
     };
     edit(allPlan);
@@ -517,6 +546,7 @@ TEST(PlannerStore, LoadingEverythingAtOnceTakesEachFileAsLoadingItAloneDoes)
     for (const QString& name : together.names())
         EXPECT_EQ(together.text(name), alone.text(name)) << name.toStdString();
     EXPECT_TRUE(together.text(Markdown::weekFileName(week5.adding(7 * 63))).contains("free text of 63"));
+    EXPECT_TRUE(together.text(Markdown::listsFileName()).contains("- [x] thing 599 of list 5 {sync:599-5}\nkept in list 5\n"));
 }
 
 TEST(PlannerStore, TriesAFailedWriteAgainAtTheNextSave)
@@ -645,7 +675,7 @@ TEST(PlannerStore, KeepsAnOutsideChangeAndSavesItsOwnVersionBeside)
     again.loadEverything(reread);
     EXPECT_EQ(again.loadedWeeks(), QSet<Day>{week5});
     EXPECT_EQ(again.loadedMonths(), QSet<MonthKey>{may});
-    EXPECT_EQ(describe(reread), "2024-01-29[edited on the phone] 2024-05[renew the passport]");
+    EXPECT_EQ(describe(reread), "2024-01-29[edited on the phone] list0[fix the bike light] list1[] 2024-05[renew the passport]");
 }
 
 // A file the store wrote is written over at the next save only while it holds what
@@ -893,7 +923,7 @@ TEST(PlannerStore, SkipsPlanFilesThatAreNoRegularFilesOrTooLargeAndSaysWhich)
     store.loadEverything(plan);
     qInstallMessageHandler(previous);
 
-    EXPECT_EQ(describe(plan), "2024-05[renew the passport]");
+    EXPECT_EQ(describe(plan), "list0[] 2024-05[renew the passport]");
     for (const char* name : {"2024-W05.md", "2024-W06.md", "2024-W07.md"}) {
         EXPECT_TRUE(std::any_of(warnings.cbegin(), warnings.cend(), [&](const QString& w) {
             return w.contains(QLatin1String(name)) && w.contains("skipping");
