@@ -52,7 +52,11 @@ struct Shared {
     std::atomic<qsizetype> count = -1;
     std::atomic<qsizetype> next = 0;
     std::atomic<int> toStart = 0;
-    std::unique_ptr<std::atomic_flag[]> done;  // set before the count
+    // Set before the count: whether each job ended, by its index; or, when the jobs are
+    // collected in the order they end, whether the k-th to end did, and which it was.
+    std::unique_ptr<std::atomic_flag[]> done;
+    std::unique_ptr<qsizetype[]> ended;
+    std::atomic<qsizetype> endedCount = 0;
 
     // One helper less to start, if any is left.
     bool takeOneToStart()
@@ -63,12 +67,26 @@ struct Shared {
         return left > 0;
     }
 
-    void publish(qsizetype jobs)
+    void publish(qsizetype jobs, bool inEndOrder)
     {
         done.reset(new std::atomic_flag[size_t(std::max<qsizetype>(jobs, 0))]());
+        if (inEndOrder)
+            ended.reset(new qsizetype[size_t(std::max<qsizetype>(jobs, 0))]);
         count.store(std::max<qsizetype>(jobs, 0), std::memory_order_release);
         count.notify_all();
     }
+    void markDone(qsizetype job)
+    {
+        qsizetype slot = job;
+        if (ended) {
+            slot = endedCount.fetch_add(1, std::memory_order_relaxed);
+            ended[size_t(slot)] = job;
+        }
+        done[size_t(slot)].test_and_set(std::memory_order_release);
+        done[size_t(slot)].notify_one();
+    }
+    // The job to collect k-th, once done[k] is set.
+    qsizetype toCollect(qsizetype k) const { return ended ? ended[size_t(k)] : k; }
     qsizetype awaitCount()
     {
         waitFor([this] { return count.load(std::memory_order_acquire) >= 0; },
@@ -93,10 +111,14 @@ void startHelpers(const std::shared_ptr<Shared>& shared, const Run& run)
 
 } // namespace detail
 
-// What a step before the jobs left: how many jobs, and how many threads they are worth.
+// What a step before the jobs left: how many jobs, and how many threads they are worth;
+// and whether each job is collected as soon as it ends instead of in the order of the
+// jobs, for jobs whose results go together in any order: one job that takes long (a
+// thread the machine stopped for a while) then holds up its own collection only.
 struct Prepared {
     qsizetype jobs = 0;
     int threads = 1;
+    bool inEndOrder = false;
 };
 
 // As inParallel() below, but `ahead` threads are woken before the jobs are known:
@@ -117,8 +139,7 @@ void inParallelOnceReady(int ahead, Prepare&& prepare, Job&& job, Collect&& coll
         const qsizetype count = state.awaitCount();
         for (qsizetype i; (i = state.next.fetch_add(1, std::memory_order_relaxed)) < count;) {
             job(i);
-            state.done[size_t(i)].test_and_set(std::memory_order_release);
-            state.done[size_t(i)].notify_one();
+            state.markDone(i);
         }
     };
     const auto wake = [&](int helpers) {
@@ -143,16 +164,16 @@ void inParallelOnceReady(int ahead, Prepare&& prepare, Job&& job, Collect&& coll
     }
     wake(threads - ahead);
     Shared& state = *shared;
-    state.publish(count);
+    state.publish(count, ready.inEndOrder);
     for (qsizetype collected = 0; collected < count;) {
         std::atomic_flag& done = state.done[size_t(collected)];
         if (done.test(std::memory_order_acquire)) {
-            collect(collected++);
+            collect(state.toCollect(collected++));
             continue;
         }
         if (const qsizetype i = state.next.fetch_add(1, std::memory_order_relaxed); i < count) {
             job(i);
-            state.done[size_t(i)].test_and_set(std::memory_order_release);
+            state.markDone(i);
             continue;
         }
         // Every job is taken, this one by a thread that is about to end it.

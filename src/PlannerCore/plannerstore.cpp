@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -398,9 +399,10 @@ void PlannerStore::loadEverything(Planner& planner)
 {
     // Reading and decoding is most of a load, and each file's is its own: the threads
     // take the names one by one, tell which week or month each is, and read the files
-    // not loaded before this load began. What they made goes into the plan here, in
-    // name order, while they read on; a week or month is taken once, from its first
-    // name. What a thread fetched stays in its slot here: freeing a thread's memory on
+    // not loaded before this load began. What they made goes into the plan here, each
+    // file as soon as it is read, while they read on; a week or month is taken once,
+    // from whichever of its names was read first (each reads its one canonical file).
+    // What a thread fetched stays in its slot here: freeing a thread's memory on
     // another thread waits for that thread's allocator, which is busy reading on.
     // The lists and repeats files, when not loaded yet, are the first two jobs: the
     // lists file of a plan of years is the longest of all, and read alone before the
@@ -415,7 +417,19 @@ void PlannerStore::loadEverything(Planner& planner)
         std::optional<Fetched> fetched;
     };
     QStringList names;
-    std::vector<File> files;
+    // Each slot is made by the job that fills it: a plan of years has thousands of
+    // files, and making their slots before the threads start would touch a megabyte of
+    // new pages on this thread alone, while they wait. Every job has run, and so made
+    // its slot, once the threads are done.
+    std::allocator<File> slotMemory;
+    File* files = nullptr;
+    qsizetype fileCount = 0;
+    const auto freeSlots = qScopeGuard([&] {
+        if (!files)
+            return;
+        std::destroy_n(files, fileCount);
+        slotMemory.deallocate(files, size_t(fileCount));
+    });
     const QSet<Day> weeksBefore = loadedWeeks_;
     const QSet<MonthKey> monthsBefore = loadedMonths_;
     const qsizetype base = baseLoaded_ ? 0 : 2;
@@ -427,12 +441,18 @@ void PlannerStore::loadEverything(Planner& planner)
         [&] {
             names = planFileNames(folder_).value_or(QStringList());
             namesListed_ = names.size();
-            files.resize(size_t(base + names.size()));
-            files_.reserve(files_.size() + base + names.size());
-            return pemby::Prepared{base + names.size(), pemby::threadsFor(base + names.size(), filesPerThread)};
+            fileCount = base + names.size();
+            files = slotMemory.allocate(size_t(fileCount));
+            // The sets of weeks and months the files go into grow once, not at every
+            // doubling on the way.
+            files_.reserve(files_.size() + fileCount);
+            loadedWeeks_.reserve(loadedWeeks_.size() + names.size());
+            pendingWeeks_.reserve(pendingWeeks_.size() + names.size());
+            filesRead_.weeks.reserve(filesRead_.weeks.size() + names.size());
+            return pemby::Prepared{fileCount, pemby::threadsFor(fileCount, filesPerThread), true};
         },
         [&](qsizetype i) {
-            File& file = files[size_t(i)];
+            File& file = *std::construct_at(files + i);
             if (i < base) {
                 file.kind = i == 0 ? Kind::Lists : Kind::Repeats;
                 file.name = i == 0 ? Markdown::listsFileName() : Markdown::repeatsFileName();
@@ -457,7 +477,7 @@ void PlannerStore::loadEverything(Planner& planner)
             file.fetched.emplace(fetch(pathOf(file.name), file.decode));
         },
         [&](qsizetype i) {
-            File& file = files[size_t(i)];
+            File& file = files[i];
             if (!file.fetched)
                 return;
             std::optional<Fetched> fetched = std::exchange(file.fetched, std::nullopt);

@@ -6,6 +6,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace pemby;
@@ -117,4 +118,40 @@ TEST(InParallel, TakesAThreadPerRunOfWorkUpToTheCores)
     EXPECT_EQ(threadsFor(16, 8), std::min(2, std::max(1, QThread::idealThreadCount())));
     EXPECT_EQ(threadsFor(1'000'000, 8), std::max(1, QThread::idealThreadCount()));
     EXPECT_EQ(threadsFor(5, 0), std::min(5, std::max(1, QThread::idealThreadCount())));
+}
+
+// Jobs whose results go together in any order are collected as each ends: a job that
+// takes long holds up no other's collection, only its own. Each is collected once,
+// after it is done.
+TEST(InParallel, JobsCollectedInTheOrderTheyEndWaitForNoOtherJob)
+{
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one core";
+    constexpr qsizetype count = 200;
+    QList<int> made(count, 0);
+    int* const cells = made.data();
+    std::atomic<qsizetype> othersDone = 0;
+    QList<qsizetype> collected;
+    bool collectedEarly = false;
+    inParallelOnceReady(
+        4, [] { return Prepared{count, 4, true}; },
+        [&](qsizetype i) {
+            if (i == 0) {
+                // The first job ends after every other.
+                for (int waited = 0; othersDone < count - 1 && waited < 5000; ++waited)
+                    QThread::msleep(1);
+            } else {
+                ++othersDone;
+            }
+            cells[i] = int(i) + 1;
+        },
+        [&](qsizetype i) {
+            collectedEarly = collectedEarly || cells[i] != int(i) + 1;
+            collected.append(i);
+        });
+    EXPECT_FALSE(collectedEarly);
+    ASSERT_EQ(collected.size(), count);
+    EXPECT_EQ(collected.last(), 0);
+    std::sort(collected.begin(), collected.end());
+    EXPECT_EQ(std::adjacent_find(collected.cbegin(), collected.cend()), collected.cend());
 }
