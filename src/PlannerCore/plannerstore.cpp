@@ -17,9 +17,7 @@
 #include <array>
 #include <limits>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -139,17 +137,17 @@ QString failureText(const QString& first, const QStringList& others)
     return first + QStringLiteral("; also ") + names.join(QStringLiteral(", ")) + tail;
 }
 
-// The names in the folder that end in ".md" and are no real folder, in name order;
-// none when it can't be listed. Links are listed too, to folders as well: the read
-// refuses them and names them as skipped. Hidden names are no plan file's. The listing
-// says what each entry is, so none needs a look of its own.
+// The names in the folder that end in ".md" and are no real folder, in the order the
+// folder lists them; none when it can't be listed. Links are listed too, to folders as
+// well: the read refuses them and names them as skipped. Hidden names are no plan
+// file's. The listing says what each entry is, so none needs a look of its own.
 std::optional<QStringList> planFileNames(const QString& folder)
 {
     DIR* const dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return std::nullopt;
     const auto closing = qScopeGuard([dir] { ::closedir(dir); });
-    std::vector<std::string> found;
+    QStringList names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (name.starts_with('.') || !name.ends_with(".md"))
@@ -159,22 +157,12 @@ std::optional<QStringList> planFileNames(const QString& folder)
             struct stat info {};
             isFolder = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         }
-        if (!isFolder)
-            found.emplace_back(name);
-    }
-    // The plan's own names are short and ASCII: sorted as bytes, they sort as their texts
-    // do, and a compare of bytes costs a fraction of one of texts.
-    std::sort(found.begin(), found.end());
-    QStringList names;
-    names.reserve(qsizetype(found.size()));
-    for (const std::string& name : found) {
-        // ASCII needs no look at the locale's codec.
+        if (isFolder)
+            continue;
+        // The plan's own names are ASCII, which needs no look at the locale's codec.
         const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
-        names.append(ascii ? QString::fromLatin1(name.data(), qsizetype(name.size())) : QFile::decodeName(name.c_str()));
+        names.append(ascii ? QString::fromLatin1(name.data(), qsizetype(name.size())) : QFile::decodeName(entry->d_name));
     }
-    // Another name's bytes may sort apart from its text.
-    if (!std::is_sorted(names.cbegin(), names.cend()))
-        std::sort(names.begin(), names.end());
     return names;
 }
 
