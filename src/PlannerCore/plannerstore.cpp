@@ -431,8 +431,8 @@ void PlannerStore::loadEverything(Planner& planner)
             namesListed_ = names.size();
             fileCount = base + names.size();
             files = slotMemory.allocate(size_t(fileCount));
-            // The sets of weeks and months the files go into grow once, not at every
-            // doubling on the way.
+            // The store's records and the sets of weeks grow once, not at every doubling
+            // on the way.
             files_.reserve(files_.size() + fileCount);
             loadedWeeks_.reserve(loadedWeeks_.size() + names.size());
             pendingWeeks_.reserve(pendingWeeks_.size() + names.size());
