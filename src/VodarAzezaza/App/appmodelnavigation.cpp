@@ -248,6 +248,13 @@ void AppModel::refresh(const QDateTime& now)
         showToast(number(carried) + QStringLiteral(" rolled over. we've all been there."));
 }
 
+void AppModel::takeInOutsideEdits()
+{
+    const Transition transition(*this);
+    if (Steps::rereadChangedFiles(*this))
+        scheduleSync();
+}
+
 // Rolls unfinished things over to `day`, unless the day's week file can't be read:
 // nothing leaves a file that reads for one that doesn't. Then they wait where they
 // are, and the footnote says why. How many were carried.

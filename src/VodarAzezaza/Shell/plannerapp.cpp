@@ -200,8 +200,12 @@ void PlannerApp::finishBeforeQuitting()
 
 void PlannerApp::saveEverything()
 {
-    // The fields and details first: what they hold becomes the plan, which the saves
+    // What was written outside since the last look comes in first: an open rename
+    // follows its thing into the file as read now, and its save then writes over
+    // nothing unread, instead of keeping a copy of a conflict the user never made.
+    // Then the fields and details: what they hold becomes the plan, which the saves
     // and the sync then write.
+    model().takeInOutsideEdits();
     OpenWork::keep();
     main_->saveOpenWork();
     model().setEditing(std::nullopt);

@@ -464,3 +464,30 @@ TEST(WaysOut, ARenameGoesOnThroughAReReadThatKeepsItsThingInPlace)
     EXPECT_EQ(s.m().planner().thingWithSyncID(syncID)->title, QStringLiteral("buy milk with oats, please"));
     EXPECT_EQ(s.m().editing(), std::nullopt);
 }
+
+// The week file was written outside just before the quit, before the app looked again:
+// the rename open then goes into the file beside the outside line, instead of into a
+// copy of a conflict that the user never made.
+TEST(WaysOut, ARenameOpenAtTheQuitGoesBesideWhatWasJustWrittenOutside)
+{
+    MotionPin still;
+    for (const WayOut& way : inProcessWays()) {
+        if (way.inFocusMode)
+            continue;
+        SCOPED_TRACE(way.name);
+        Scene s;
+        const QString syncID = s.m().planner().thing(s.milk)->syncID->toString();
+        typings().first().type(s);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        QString week = s.weekFile();
+        week.replace("- [ ] call mum", "- [ ] from the phone\n- [ ] call mum");
+        s.h.age();
+        s.h.put(QStringLiteral("2026-W10.md"), week);
+
+        way.take(s);
+        const QString written = s.weekFile();
+        EXPECT_TRUE(written.contains("- [ ] from the phone")) << written.toStdString();
+        EXPECT_TRUE(written.contains("- [ ] buy milk with oats {sync:" + syncID + "}")) << written.toStdString();
+        EXPECT_EQ(QDir(s.h.folder()).entryList({QStringLiteral("*conflict*")}), QStringList());
+    }
+}
