@@ -755,6 +755,34 @@ TEST_F(AppModelSync, ASaveRefusedForAConflictPublishesNothing)
     EXPECT_TRUE(storedRow(h.family(), syncIDOf(m, "water the plants")));
 }
 
+// The week file was written outside, and the sibling changed a thing of that week,
+// before the app looked at the file again: the sibling's change goes into the file as
+// it reads now, beside the outside line, and stays in the store; nothing goes into a
+// copy of a conflict, and no later look at the file takes the sibling's change back.
+TEST_F(AppModelSync, ASiblingsChangeToAWeekWrittenOutsideMeanwhileGoesBesideTheOutsideLine)
+{
+    Sibling todo(h);
+    AppModel& m = started();
+    m.commit([](Planner& p) { p.add(QStringLiteral("buy milk"), today); });
+    settle(m);
+    const QString syncID = syncIDOf(m, "buy milk");
+    h.age();
+    h.put(thisWeek, h.text(thisWeek) + "- [ ] from the editor\n");
+    ASSERT_TRUE(todo.store.setTitle(syncID, "buy oat milk").isChanged());
+
+    m.refreshFromFamily();
+    EXPECT_FALSE(m.saveError());
+    EXPECT_TRUE(h.text(thisWeek).contains("- [ ] buy oat milk {sync:" + syncID + "}")) << h.text(thisWeek).toStdString();
+    EXPECT_TRUE(h.text(thisWeek).contains("- [ ] from the editor")) << h.text(thisWeek).toStdString();
+    EXPECT_EQ(QDir(h.folder()).entryList({QStringLiteral("*conflict*")}), QStringList());
+
+    m.refresh(h.now());
+    m.scheduleSync();
+    settle(m);
+    EXPECT_EQ(syncIDOf(m, "buy oat milk"), syncID);
+    EXPECT_EQ(storedRow(h.family(), syncID)->title, QStringLiteral("buy oat milk"));
+}
+
 // A trigger someone planted in family.db would run with every write; even a render
 // run, which writes no file of its own, must not write through it.
 TEST_F(AppModelSync, APlantedTriggerIsNeverWrittenThrough)
