@@ -210,8 +210,9 @@ public:
     // The heartbeat, when the app becomes active and once a minute: re-reads files
     // changed outside and moves to a new day, rolling unfinished things over.
     void refresh(const QDateTime& now);
-    // Re-reads the files changed outside since the last look, and no more: the app is
-    // about to keep what is open in its fields and quit.
+    // Re-reads the files changed outside since the last look, and no more: before other
+    // input is taken (a sibling's changes, what is open in the fields at the quit), so
+    // that it goes into the files as they read now.
     void takeInOutsideEdits();
 
     // ---- Syncing with the family store ----------------------------------------------

@@ -217,10 +217,7 @@ void AppModel::refresh(const QDateTime& now)
     Sync::checkFamilyStore(*this);
     if (d_->mode == Mode::Notes)
         d_->notes->reloadInSteps();
-    if (Steps::rereadChangedFiles(*this)) {
-        // The siblings are to see what the files say now.
-        scheduleSync();
-    }
+    takeInOutsideEdits();
 
     const Day day = d_->pinnedToday ? *d_->pinnedToday : Day::fromDateTime(now, d_->zone);
     if (day == d_->today) {
@@ -251,6 +248,7 @@ void AppModel::refresh(const QDateTime& now)
 void AppModel::takeInOutsideEdits()
 {
     const Transition transition(*this);
+    // The siblings are to see what the files say now.
     if (Steps::rereadChangedFiles(*this))
         scheduleSync();
 }

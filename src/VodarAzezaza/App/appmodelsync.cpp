@@ -468,8 +468,7 @@ void AppModel::Sync::refreshFromFamily(AppModel& m)
     // changes then go into the files as they read now, and their saves write over
     // nothing unread. Else the save keeps a copy of a conflict, and the next look at
     // the file takes the siblings' changes back out of the plan and the store.
-    if (Steps::rereadChangedFiles(m))
-        m.scheduleSync();
+    m.takeInOutsideEdits();
     const Result<FamilyStore::Changes> read = m.sync_->familySync->readChanges();
     // Deletions made elsewhere are looked for when a row went, after a whole read, and
     // when more weeks are loaded (a deletion waits for its thing's week): asking every
