@@ -61,13 +61,19 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !m.ownChangePending(); })) << "the echo comes back";
         QTest::qWait(20);
     }
-    // Started with "buy milk" today; then "from the phone" is written by hand above it
-    // and read in, its row published.
-    AppModel& startedWithALineWrittenByHand()
+    // Started, with "buy milk" added today and published.
+    AppModel& startedWithMilk()
     {
         AppModel& m = started();
         m.commit([](Planner& p) { p.add(QStringLiteral("buy milk"), today); });
         settle(m);
+        return m;
+    }
+    // Started with "buy milk" today; then "from the phone" is written by hand above it
+    // and read in, its row published.
+    AppModel& startedWithALineWrittenByHand()
+    {
+        AppModel& m = startedWithMilk();
         QString week = h.text(thisWeek);
         week.replace("- [ ] buy milk", "- [ ] from the phone\n- [ ] buy milk");
         h.put(thisWeek, week);
@@ -558,9 +564,7 @@ TEST_F(AppModelSync, ALockHeldPastTheWaitCostsOneWaitAndTheRowsArriveOnceItGoes)
 {
     h.setFamilyBusyTimeout(100ms);
     Sibling todo(h);
-    AppModel& m = started();
-    m.commit([](Planner& p) { p.add(QStringLiteral("buy milk"), today); });
-    settle(m);
+    AppModel& m = startedWithMilk();
     const QString milk = syncIDOf(m, "buy milk");
     const auto plannerRows = [&] {
         const Result<QList<SharedThing>> rows = todo.store.allThings();
@@ -606,9 +610,7 @@ TEST_F(AppModelSync, ALockHeldPastTheWaitCostsOneWaitAndTheRowsArriveOnceItGoes)
 TEST_F(AppModelSync, AStoreFileDeletedOrReplacedWhileRunningIsSaidAndOpenedAgain)
 {
     Sibling todo(h);
-    AppModel& m = started();
-    m.commit([](Planner& p) { p.add(QStringLiteral("buy milk"), today); });
-    settle(m);
+    AppModel& m = startedWithMilk();
     const QString milk = syncIDOf(m, "buy milk");
     todo.store.upsert(Sibling::row("T1", "buy stamps", wednesday));
     m.refreshFromFamily();
@@ -733,9 +735,7 @@ TEST_F(AppModelSync, ABurstOfNotificationsIsOneRefresh)
 // files refused, or the other planner's rows would be marked deleted.
 TEST_F(AppModelSync, ASaveRefusedForAConflictPublishesNothing)
 {
-    AppModel& m = started();
-    m.commit([](Planner& p) { p.add(QStringLiteral("buy milk"), today); });
-    settle(m);
+    AppModel& m = startedWithMilk();
     const QString other = "0F0F0F0F-0000-4000-8000-0000000000AA";
     h.put(thisWeek, h.text(thisWeek) + "- [ ] from the other planner {sync:" + other + "}\n");
     ASSERT_TRUE(h.family().upsert(Sibling::row(other, "from the other planner", wednesday, "planner")));
@@ -762,9 +762,7 @@ TEST_F(AppModelSync, ASaveRefusedForAConflictPublishesNothing)
 TEST_F(AppModelSync, ASiblingsChangeToAWeekWrittenOutsideMeanwhileGoesBesideTheOutsideLine)
 {
     Sibling todo(h);
-    AppModel& m = started();
-    m.commit([](Planner& p) { p.add(QStringLiteral("buy milk"), today); });
-    settle(m);
+    AppModel& m = startedWithMilk();
     const QString syncID = syncIDOf(m, "buy milk");
     h.age();
     h.put(thisWeek, h.text(thisWeek) + "- [ ] from the editor\n");
