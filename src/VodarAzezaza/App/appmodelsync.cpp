@@ -536,16 +536,21 @@ void AppModel::Sync::refreshFromFamily(AppModel& m)
 // Drops the slots and the selection of other apps' rows that are gone.
 void AppModel::Sync::forgetGoneExternals(AppModel& m)
 {
-    QSet<QString> present;
-    for (const SharedThing& row : std::as_const(m.d_->familyThings))
-        present.insert(row.id);
-    QMap<QString, int> kept;
-    for (auto it = m.d_->externalSlots.cbegin(); it != m.d_->externalSlots.cend(); ++it) {
-        if (present.contains(it.key()))
-            kept.insert(it.key(), *it);
+    // Most refreshes find no slots to look after: a sibling's change then costs no
+    // look at every row.
+    if (!m.d_->externalSlots.isEmpty()) {
+        QSet<QString> present;
+        present.reserve(m.d_->familyThings.size());
+        for (const SharedThing& row : std::as_const(m.d_->familyThings))
+            present.insert(row.id);
+        QMap<QString, int> kept;
+        for (auto it = m.d_->externalSlots.cbegin(); it != m.d_->externalSlots.cend(); ++it) {
+            if (present.contains(it.key()))
+                kept.insert(it.key(), *it);
+        }
+        if (kept.size() != m.d_->externalSlots.size())
+            m.otherApps().setExternalSlots(kept);
     }
-    if (kept.size() != m.d_->externalSlots.size())
-        m.otherApps().setExternalSlots(kept);
     if (m.d_->selectedExternal) {
         const QList<SharedThing> shown = m.otherApps().todayFromOthers();
         if (std::none_of(shown.cbegin(), shown.cend(), [&](const SharedThing& t) { return t.id == *m.d_->selectedExternal; }))
