@@ -12,6 +12,8 @@
 #include "textpool.h"
 #include "textutil.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <span>
 
@@ -142,8 +144,48 @@ QString commentId(const QString& id)
     return encodedIdMark + QString::fromLatin1(id.toUtf8().toPercentEncoding(QByteArray(), QByteArray("-")));
 }
 
+// The ids of a comment as the writer writes it ("<!-- repeats: a,b -->"), as views into
+// the line: none for a line that needs the long way below (an encoded id, a line
+// break, the comment's end anywhere but at the end, very many ids).
+std::optional<QVarLengthArray<QStringView, 16>> plainRuleIds(QStringView line)
+{
+    QStringView rest = pemby::trimmedBlanks(line.sliced(repeatsComment.size()));
+    if (!rest.endsWith(u"-->"))
+        return std::nullopt;
+    rest.chop(3);
+    if (rest.contains(u"-->") || rest.contains(encodedIdMark) || std::any_of(rest.begin(), rest.end(), pemby::isLineBreak))
+        return std::nullopt;
+    QVarLengthArray<QStringView, 16> ids;
+    for (const QStringView piece : rest.tokenize(u',')) {
+        const QStringView id = pemby::trimmedBlanks(piece);
+        if (id.isEmpty())
+            continue;
+        if (ids.size() == 16)
+            return std::nullopt;
+        ids.append(id);
+    }
+    return ids;
+}
+
 QSet<QString> appliedRuleIds(QStringView line)
 {
+    // Week after week applies the same rules, and a set of its own takes a table of
+    // some fifty entries: the sets this thread read last are shared instead. A comment
+    // that names one of them is matched against it as it stands, with no set made.
+    thread_local std::array<QSet<QString>, 4> recent;
+    thread_local size_t next = 0;
+    if (const auto plain = plainRuleIds(line)) {
+        qsizetype distinct = 0;
+        for (qsizetype i = 0; i < plain->size(); ++i)
+            distinct += std::find(plain->begin(), plain->begin() + i, (*plain)[i]) == plain->begin() + i;
+        for (const QSet<QString>& known : recent) {
+            const bool same = known.size() == distinct && std::all_of(plain->begin(), plain->end(), [&](QStringView id) {
+                return known.contains(QString::fromRawData(id.data(), id.size()));
+            });
+            if (same)
+                return known;
+        }
+    }
     QString rest = line.sliced(repeatsComment.size()).toString();
     // Removing one "-->" can join the pieces of another.
     while (rest.contains(QStringLiteral("-->")))
@@ -157,10 +199,6 @@ QSet<QString> appliedRuleIds(QStringView line)
         if (!id.isEmpty())
             ids.insert(id);
     }
-    // Week after week applies the same rules, and a set of its own takes a table of
-    // some fifty entries: the sets this thread read last are shared instead.
-    thread_local std::array<QSet<QString>, 4> recent;
-    thread_local size_t next = 0;
     for (const QSet<QString>& known : recent) {
         if (known == ids)
             return known;

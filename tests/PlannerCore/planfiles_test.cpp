@@ -131,6 +131,15 @@ TEST(PlanFiles, ReadsTheAppliedRulesComment)
         {"<!-- repeats: a -->\n<!-- repeats: z -->", QSet<QString>{"z"}},
         {"## mon 2024-01-29\n<!-- repeats: a -->", std::nullopt},
         {"## \n<!-- repeats: a -->", QSet<QString>{"a"}},
+        // The sets read last are shared: a comment naming more, fewer or the same ids
+        // in another order, twice, or with the comment's end inside.
+        {"<!-- repeats: a,b,c,d -->", QSet<QString>{"a", "b", "c", "d"}},
+        {"<!-- repeats: c,a,b -->", QSet<QString>{"a", "b", "c"}},
+        {"<!-- repeats: a,a,b,  -->", QSet<QString>{"a", "b"}},
+        {"<!-- repeats: a,b,b -->", QSet<QString>{"a", "b"}},
+        {"<!-- repeats: a,b,x -->", QSet<QString>{"a", "b", "x"}},
+        {"<!-- repeats: a-->b,c -->", QSet<QString>{"ab", "c"}},
+        {"<!-- repeats: a,b --> trailing", QSet<QString>{"a", "b  trailing"}},
     };
     for (const auto& c : cases) {
         Planner p;
