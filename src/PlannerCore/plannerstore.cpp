@@ -1,5 +1,6 @@
 #include "plannerstore.h"
 
+#include "heapahead.h"
 #include "inparallel.h"
 #include "logcategories.h"
 #include "markdown.h"
@@ -18,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -424,6 +426,12 @@ void PlannerStore::loadEverything(Planner& planner)
     // The threads are woken while the folder is listed, as many as its names at the
     // last listing asked for (one per core the first time); more once it lists more.
     constexpr qsizetype filesPerThread = 4;
+    // What a file read keeps takes some 24 KiB, a plan's files on average: the room each
+    // reading thread makes ahead in its heap (see growHeapAhead). Not on this thread,
+    // whose heap grows in large steps of itself.
+    constexpr qsizetype heapPerFile = 24 * 1024;
+    qsizetype heapPerThread = 0;
+    const std::thread::id loader = std::this_thread::get_id();
     pemby::inParallelOnceReady(
         pemby::threadsFor(namesListed_ < 0 ? std::numeric_limits<qsizetype>::max() : namesListed_, filesPerThread),
         [&] {
@@ -437,9 +445,16 @@ void PlannerStore::loadEverything(Planner& planner)
             loadedWeeks_.reserve(loadedWeeks_.size() + names.size());
             pendingWeeks_.reserve(pendingWeeks_.size() + names.size());
             filesRead_.weeks.reserve(filesRead_.weeks.size() + names.size());
-            return pemby::Prepared{fileCount, pemby::threadsFor(fileCount, filesPerThread), true};
+            const int threads = pemby::threadsFor(fileCount, filesPerThread);
+            // Less than a megabyte a heap takes in a few steps of its own.
+            heapPerThread = threads > 1 ? fileCount * heapPerFile / threads : 0;
+            if (heapPerThread < 1024 * 1024)
+                heapPerThread = 0;
+            return pemby::Prepared{fileCount, threads, true};
         },
         [&](qsizetype i) {
+            if (heapPerThread > 0 && std::this_thread::get_id() != loader)
+                pemby::growHeapAhead(heapPerThread);
             File& file = *std::construct_at(files + i);
             if (i < base) {
                 file.kind = i == 0 ? Kind::Lists : Kind::Repeats;
