@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -237,6 +238,40 @@ void readOneFileAt(const Shape& shape, int years, Day today)
     }
 }
 
+// A first search's load is the process's first: its reading threads' heaps start empty.
+// Run in a process of its own: the floor, then the load. Prints both.
+int firstLoadHere(const QString& folder, const Shape& shape)
+{
+    const double floor = msOf([&] { (void)readEverything(folder, shape); });
+    PlannerStore store(folder);
+    Planner plan;
+    const double load = msOf([&] { store.loadEverything(plan); });
+    std::printf("%f %f\n", load, floor);
+    return 0;
+}
+
+// Each round a process of its own, which loads the folder once.
+void measureFirstLoad(const QString& folder, int years)
+{
+    QList<double> loads, floors;
+    for (int i = 0; i < 7; ++i) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--first-load"), folder, QString::number(years)});
+        if (!child.waitForFinished(120'000) || child.exitCode() != 0)
+            continue;
+        const QStringList figures = QString::fromLocal8Bit(child.readAllStandardOutput()).split(u' ');
+        if (figures.size() != 2)
+            continue;
+        loads.append(figures[0].toDouble());
+        floors.append(figures[1].trimmed().toDouble());
+    }
+    if (loads.isEmpty())
+        return;
+    row("first load everything", years, median(loads), median(floors),
+        QStringLiteral("a process's first load, as a first search is; floor: the same files read and decoded as text there"));
+}
+
 // Returns the number of files one edit wrote.
 int measureYears(int years)
 {
@@ -281,6 +316,7 @@ int measureYears(int years)
             .arg(QThread::idealThreadCount()));
     row("decode every file", years, decodeAll.median(), readAll.median(),
         QStringLiteral("the Markdown decoders alone, reading included; floor: the same bytes read and decoded as text"));
+    measureFirstLoad(folder, years);
 
     readOneFileAt(shape, years, today);
 
@@ -335,6 +371,10 @@ int main(int argc, char** argv)
 {
     headlessUnlessSet();
     QGuiApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--first-load") {
+        const int years = QString::fromLocal8Bit(argv[3]).toInt();
+        return firstLoadHere(QString::fromLocal8Bit(argv[2]), Shape::around(Day::today(), years));
+    }
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.append(QString::fromLocal8Bit(argv[i]).toInt());
