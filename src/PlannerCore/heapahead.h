@@ -4,7 +4,7 @@
 // lock that every other thread's page fault waits for: threads that read a plan of years
 // side by side, each making thousands of small allocations, spent much of a first load
 // waiting on one another so. A thread about to make that much grows its heap first, in
-// a few large steps, and leaves the room free; it is reserved, not touched.
+// one step, and leaves the room free; it is reserved, not touched.
 
 #include <QtGlobal>
 
