@@ -12,8 +12,50 @@
 
 #include <algorithm>
 #include <concepts>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pemby {
+
+// `text` written from `out` on, which it never overlaps; returns where it stopped. A
+// file's reader copies every title, step and note this way, most of them some tens of
+// characters: the C library's copy takes 512-bit moves for such lengths where the
+// processor has them, and on some processors each of those slows the core for a while
+// after it, and the reader with it.
+inline QChar* copyChars(QStringView text, QChar* out)
+{
+    const char* const from = reinterpret_cast<const char*>(text.utf16());
+    char* const to = reinterpret_cast<char*>(out);
+    const size_t bytes = size_t(text.size()) * sizeof(char16_t);
+    // The first and the last N bytes, overlapping in the middle below 2N.
+    const auto ends = [&]<size_t N>() {
+        std::memcpy(to, from, N);
+        std::memcpy(to + bytes - N, from + bytes - N, N);
+    };
+    if (bytes > 16) {
+#if defined(__SSE2__)
+        const auto move16 = [&](size_t at) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+        };
+        for (size_t at = 0; at + 16 < bytes; at += 16)
+            move16(at);
+        move16(bytes - 16);
+#else
+        std::memcpy(to, from, bytes);
+#endif
+    } else if (bytes >= 8) {
+        ends.template operator()<8>();
+    } else if (bytes >= 4) {
+        ends.template operator()<4>();
+    } else if (bytes == 2) {
+        std::memcpy(to, from, 2);
+    }
+    return out + text.size();
+}
 
 class TextPool {
 public:
@@ -35,7 +77,7 @@ public:
     }
     static QString copy(QStringView text)
     {
-        return make(text.size(), [&](QChar* out) { return std::copy(text.begin(), text.end(), out); });
+        return make(text.size(), [&](QChar* out) { return copyChars(text, out); });
     }
     // A text put together piece by piece, copied in when it is short enough to share a
     // block; else the text itself.

@@ -371,12 +371,12 @@ QString titleWithKept(QStringView written, std::span<const QStringView> kept)
         if (size == 0)
             return {};
         return pemby::TextPool::make(size, [&](QChar* const begin) {
-            QChar* out = std::copy(base.begin(), base.end(), begin);
+            QChar* out = pemby::copyChars(base, begin);
             for (const QStringView tag : kept) {
                 if (out != begin)
                     *out++ = u' ';
                 *out++ = u'{';
-                out = std::copy(tag.begin(), tag.end(), out);
+                out = pemby::copyChars(tag, out);
                 *out++ = u'}';
             }
             return out;
@@ -600,7 +600,7 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
                     eachNoteLine([&](size_t, QStringView piece) {
                         if (out != begin)
                             *out++ = u'\n';
-                        out = std::copy(piece.begin(), piece.end(), out);
+                        out = pemby::copyChars(piece, out);
                     });
                     return out;
                 });

@@ -86,3 +86,24 @@ TEST(TextPoolTest, TextsOutliveTheThreadsThatMadeThem)
     for (const QList<QString>& each : made)
         expectSame(each, texts);
 }
+
+// The reader's copy, at every length around each way it copies and at both alignments:
+// exactly the text, and nothing after it.
+TEST(TextPoolTest, CopyCharsWritesTheTextAndNothingElse)
+{
+    QString source;
+    for (int i = 0; i < 320; ++i)
+        source.append(QChar(char16_t(0x41 + i % 50 + (i % 7 == 0 ? 0x400 : 0))));
+    for (const qsizetype offset : {0, 1}) {
+        for (qsizetype size = 0; size <= 300; ++size) {
+            const QStringView text = QStringView(source).sliced(offset, size);
+            QString buffer(size + 16, u'~');
+            QChar* const out = buffer.data() + offset;
+            const QChar* const end = pemby::copyChars(text, out);
+            ASSERT_EQ(end, out + size) << size;
+            ASSERT_EQ(QStringView(out, size), text) << size;
+            ASSERT_EQ(QStringView(buffer).first(offset), QString(offset, u'~')) << size;
+            ASSERT_EQ(QStringView(buffer).sliced(offset + size), QString(16 - offset, u'~')) << size;
+        }
+    }
+}
