@@ -28,7 +28,7 @@ QString joined(const QStringList& lines)
     QString out(size, Qt::Uninitialized);
     QChar* at = out.data();
     for (const QString& line : lines) {
-        at = std::copy_n(line.constData(), line.size(), at);
+        at = pemby::copyChars(line, at);
         *at++ = u'\n';
     }
     return out;
