@@ -91,13 +91,16 @@ qsizetype decodeMonthFile(const QString& folder, MonthKey month)
 }
 
 // The floor of loading everything: every file of the plan read and its bytes decoded
-// as text.
-qsizetype readEverything(const QString& folder, const Shape& shape)
+// as text; without the lists and repeats files, which start-up reads, the floor of a
+// first search's load.
+qsizetype readEverything(const QString& folder, const Shape& shape, bool withBase = true)
 {
     qsizetype n = 0;
     const auto read = [&](const QString& name) { n += pemby::readTextFile(folder + u'/' + name).text.size(); };
-    read(Markdown::listsFileName());
-    read(Markdown::repeatsFileName());
+    if (withBase) {
+        read(Markdown::listsFileName());
+        read(Markdown::repeatsFileName());
+    }
     for (int w = 0; w < shape.weeks; ++w)
         read(Markdown::weekFileName(shape.firstMonday.adding(7 * w)));
     for (int m = 0; m < shape.months; ++m)
@@ -238,13 +241,15 @@ void readOneFileAt(const Shape& shape, int years, Day today)
     }
 }
 
-// A first search's load is the process's first: its reading threads' heaps start empty.
-// Run in a process of its own: the floor, then the load. Prints both.
+// A first search's load in a process of its own, as the app's first search is: the
+// floor, then start-up's read of the lists and repeats files, then the load. Prints the
+// load and its floor.
 int firstLoadHere(const QString& folder, const Shape& shape)
 {
-    const double floor = msOf([&] { (void)readEverything(folder, shape); });
+    const double floor = msOf([&] { (void)readEverything(folder, shape, false); });
     PlannerStore store(folder);
     Planner plan;
+    store.loadBase(plan);
     const double load = msOf([&] { store.loadEverything(plan); });
     std::printf("%f %f\n", load, floor);
     return 0;
@@ -268,8 +273,9 @@ void measureFirstLoad(const QString& folder, int years)
     }
     if (loads.isEmpty())
         return;
-    row("first load everything", years, median(loads), median(floors),
-        QStringLiteral("a process's first load, as a first search is; floor: the same files read and decoded as text there"));
+    row("first search, new process", years, median(loads), median(floors),
+        QStringLiteral("the first search's load in a process of its own, its reading threads' heaps empty; floor: "
+                       "the same files read and decoded as text first there"));
 }
 
 // Returns the number of files one edit wrote.
@@ -289,7 +295,7 @@ int measureYears(int years)
     // Nine rounds at every size: on a shared machine one round in a few takes half as
     // long again, and the median of five moved with it.
     const int loadRounds = 9;
-    Rounds readAll, loadAll, decodeAll, fresh;
+    Rounds readAll, loadAll, readRest, searchLoad, decodeAll, fresh;
     qint64 held = 0;
     for (int i = 0; i < loadRounds; ++i) {
         readAll.ms.append(msOf([&] { (void)readEverything(folder, shape); }));
@@ -301,13 +307,28 @@ int measureYears(int years)
             held = heapInUse() - before;
         }
         malloc_trim(0);
+        // A search loads what start-up did not: every file but the lists and repeats.
+        readRest.ms.append(msOf([&] { (void)readEverything(folder, shape, false); }));
+        {
+            PlannerStore store(folder);
+            Planner plan;
+            store.loadBase(plan);
+            searchLoad.ms.append(msOf([&] { store.loadEverything(plan); }));
+        }
+        malloc_trim(0);
         fresh.ms.append(msToTouchFresh(held, QThread::idealThreadCount()));
         malloc_trim(0);
         decodeAll.ms.append(msOf([&] { (void)decodeEverything(folder, shape); }));
         malloc_trim(0);
     }
+    row("first search's load", years, searchLoad.median(), readRest.median(),
+        QStringLiteral("%1 things, %2 weeks; every file but the lists and repeats, which start-up read; floor: those "
+                       "files' bytes read and decoded as text")
+            .arg(made)
+            .arg(shape.weeks));
     row("load everything", years, loadAll.median(), readAll.median(),
-        QStringLiteral("%1 things, %2 weeks; floor: every file's bytes read and decoded as text").arg(made).arg(shape.weeks));
+        QStringLiteral("a store that read nothing yet, the lists and repeats files too; floor: every file's bytes "
+                       "read and decoded as text"));
     // Most of a load's own cost is the memory the plan it makes holds, on pages the
     // process never had: how long this machine takes for those alone.
     row("fresh pages of the plan", years, fresh.median(), std::nullopt,
