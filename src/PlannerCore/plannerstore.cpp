@@ -354,8 +354,21 @@ void PlannerStore::loadWeek(Day monday, Planner& planner)
         return;
     loadedWeeks_.insert(monday);
     pendingWeeks_.insert(monday);
+    const QString name = Markdown::weekFileName(monday);
     const auto decode = [monday](QStringView text, PlanLayout* layout) { return weekContent(text, monday, layout); };
-    if (const auto record = read(Markdown::weekFileName(monday), decode, false)) {
+    std::optional<FileRecord> record;
+    if (searchedWeeks_.remove(monday)) {
+        // A search read it: the plan takes the very things the search showed, so a hit
+        // chosen there is found on the board, unless the file changed since.
+        Markdown::putWeek(monday, WeekContent{}, searched_);
+        searchedChanged_ = true;
+        record = read(name, decode, true);
+        if (const auto known = files_.constFind(name); !record && known != files_.cend())
+            record = *known;
+    } else {
+        record = read(name, decode, false);
+    }
+    if (record) {
         Markdown::putWeek(monday, record->content.week, planner);
         filesRead_.weeks.insert(monday);
     }
@@ -379,13 +392,39 @@ void PlannerStore::loadMonth(MonthKey month, Planner& planner)
         return;
     loadedMonths_.insert(month);
     pendingMonths_.insert(month);
-    if (const auto record = read(Markdown::monthFileName(month), monthContent, false)) {
+    const QString name = Markdown::monthFileName(month);
+    std::optional<FileRecord> record;
+    if (searchedMonths_.remove(month)) {
+        searched_.months.remove(month);
+        searchedChanged_ = true;
+        record = read(name, monthContent, true);
+        if (const auto known = files_.constFind(name); !record && known != files_.cend())
+            record = *known;
+    } else {
+        record = read(name, monthContent, false);
+    }
+    if (record) {
         planner.months.insert(month, record->content.things);
         filesRead_.months.insert(month);
     }
 }
 
 void PlannerStore::loadEverything(Planner& planner)
+{
+    // What a search read is loaded as any week is; the rest is read below.
+    for (const Day monday : sorted(searchedWeeks_))
+        loadWeek(monday, planner);
+    for (const MonthKey month : sorted(searchedMonths_))
+        loadMonth(month, planner);
+    readEveryFile(planner, false);
+}
+
+void PlannerStore::readForSearch(Planner& planner)
+{
+    readEveryFile(planner, true);
+}
+
+void PlannerStore::readEveryFile(Planner& planner, bool forSearch)
 {
     // Reading and decoding is most of a load, and each file's is its own: the threads
     // take the names one by one, tell which week or month each is, and read the files
@@ -420,8 +459,9 @@ void PlannerStore::loadEverything(Planner& planner)
         std::destroy_n(files, fileCount);
         slotMemory.deallocate(files, size_t(fileCount));
     });
-    const QSet<Day> weeksBefore = loadedWeeks_;
-    const QSet<MonthKey> monthsBefore = loadedMonths_;
+    // Read once: what a search read already is kept up to date by the re-reads.
+    const QSet<Day> weeksBefore = loadedWeeks_ + searchedWeeks_;
+    const QSet<MonthKey> monthsBefore = loadedMonths_ + searchedMonths_;
     const qsizetype base = baseLoaded_ ? 0 : 2;
     // The threads are woken while the folder is listed, as many as its names at the
     // last listing asked for (one per core the first time); more once it lists more.
@@ -442,9 +482,13 @@ void PlannerStore::loadEverything(Planner& planner)
             // The store's records and the sets of weeks grow once, not at every doubling
             // on the way.
             files_.reserve(files_.size() + fileCount);
-            loadedWeeks_.reserve(loadedWeeks_.size() + names.size());
-            pendingWeeks_.reserve(pendingWeeks_.size() + names.size());
-            filesRead_.weeks.reserve(filesRead_.weeks.size() + names.size());
+            if (forSearch) {
+                searchedWeeks_.reserve(searchedWeeks_.size() + names.size());
+            } else {
+                loadedWeeks_.reserve(loadedWeeks_.size() + names.size());
+                pendingWeeks_.reserve(pendingWeeks_.size() + names.size());
+                filesRead_.weeks.reserve(filesRead_.weeks.size() + names.size());
+            }
             const int threads = pemby::threadsFor(fileCount, filesPerThread);
             // Less than a megabyte a heap takes in a few steps of its own.
             heapPerThread = threads > 1 ? fileCount * heapPerFile / threads : 0;
@@ -485,25 +529,41 @@ void PlannerStore::loadEverything(Planner& planner)
                 return;
             std::optional<Fetched> fetched = std::exchange(file.fetched, std::nullopt);
             if (file.kind == Kind::Week) {
-                if (loadedWeeks_.contains(*file.monday))
+                if (loadedWeeks_.contains(*file.monday) || searchedWeeks_.contains(*file.monday))
                     return;
-                loadedWeeks_.insert(*file.monday);
-                pendingWeeks_.insert(*file.monday);
+                if (!forSearch) {
+                    loadedWeeks_.insert(*file.monday);
+                    pendingWeeks_.insert(*file.monday);
+                }
             } else if (file.kind == Kind::Month) {
-                if (loadedMonths_.contains(*file.month))
+                if (loadedMonths_.contains(*file.month) || searchedMonths_.contains(*file.month))
                     return;
-                loadedMonths_.insert(*file.month);
-                pendingMonths_.insert(*file.month);
+                if (!forSearch) {
+                    loadedMonths_.insert(*file.month);
+                    pendingMonths_.insert(*file.month);
+                }
             }
             const auto record = take(file.name, std::move(*fetched), file.decode);
             if (!record)
                 return;
             switch (file.kind) {
             case Kind::Week:
+                if (forSearch) {
+                    searchedWeeks_.insert(*file.monday);
+                    Markdown::putWeek(*file.monday, record->content.week, searched_);
+                    searchedChanged_ = true;
+                    break;
+                }
                 Markdown::putWeek(*file.monday, record->content.week, planner);
                 filesRead_.weeks.insert(*file.monday);
                 break;
             case Kind::Month:
+                if (forSearch) {
+                    searchedMonths_.insert(*file.month);
+                    searched_.months.insert(*file.month, record->content.things);
+                    searchedChanged_ = true;
+                    break;
+                }
                 planner.months.insert(*file.month, record->content.things);
                 filesRead_.months.insert(*file.month);
                 break;
@@ -540,6 +600,10 @@ bool PlannerStore::reloadIfChanged(Planner& planner)
         changed = reloadWeek(monday, planner) || changed;
     for (const MonthKey month : std::as_const(loadedMonths_))
         changed = reloadMonth(month, planner) || changed;
+    for (const Day monday : QSet<Day>(searchedWeeks_))
+        reloadSearchedWeek(monday);
+    for (const MonthKey month : QSet<MonthKey>(searchedMonths_))
+        reloadSearchedMonth(month);
     changed = reloadLists(planner) || changed;
     changed = reloadRepeats(planner) || changed;
     return changed;
@@ -558,13 +622,38 @@ bool PlannerStore::reloadFile(const QString& name, Planner& planner)
     if (!name.endsWith(u".md") || !whichFile(name, monday, month))
         return false;
     if (monday) {
-        if (!loadedWeeks_.contains(*monday) || Markdown::weekFileName(*monday) != name)
+        if (Markdown::weekFileName(*monday) != name)
+            return false;
+        if (searchedWeeks_.contains(*monday))
+            reloadSearchedWeek(*monday);
+        if (!loadedWeeks_.contains(*monday))
             return false;
         return reloadWeek(*monday, planner);
     }
-    if (!loadedMonths_.contains(*month) || Markdown::monthFileName(*month) != name)
+    if (Markdown::monthFileName(*month) != name)
+        return false;
+    if (searchedMonths_.contains(*month))
+        reloadSearchedMonth(*month);
+    if (!loadedMonths_.contains(*month))
         return false;
     return reloadMonth(*month, planner);
+}
+
+void PlannerStore::reloadSearchedWeek(Day monday)
+{
+    const auto decode = [monday](QStringView text, PlanLayout* layout) { return weekContent(text, monday, layout); };
+    if (const auto record = read(Markdown::weekFileName(monday), decode, true)) {
+        Markdown::putWeek(monday, record->content.week, searched_);
+        searchedChanged_ = true;
+    }
+}
+
+void PlannerStore::reloadSearchedMonth(MonthKey month)
+{
+    if (const auto record = read(Markdown::monthFileName(month), monthContent, true)) {
+        searched_.months.insert(month, record->content.things);
+        searchedChanged_ = true;
+    }
 }
 
 bool PlannerStore::reloadWeek(Day monday, Planner& planner)

@@ -62,6 +62,17 @@ public:
     // Every week file and month file present in the folder, and the lists and repeats
     // files as loadBase() reads them unless it did already.
     void loadEverything(Planner& planner);
+    // The same for a search to look through, which changes nothing: the weeks and months
+    // not loaded go into searched(), not into the plan, and stay not loaded, so no save
+    // writes them and nothing else takes them for the plan's. Loading one of them later
+    // moves it into the plan with the very things read here (the same ids), unless its
+    // file changed since.
+    void readForSearch(Planner& planner);
+    // What readForSearch() read of the weeks and months not loaded; re-read with the
+    // loaded files when their file changes.
+    const Planner& searched() const { return searched_; }
+    // Whether searched() changed since the last call, and forgets it.
+    bool takeSearchedChanged() { return std::exchange(searchedChanged_, false); }
 
     // Writes every loaded file whose part of the plan changed since it was last read or
     // written; a file the plan did not change is never touched, however its text looks.
@@ -156,6 +167,11 @@ private:
     bool reloadMonth(MonthKey month, Planner& planner);
     bool reloadLists(Planner& planner);
     bool reloadRepeats(Planner& planner);
+    // The same for a week or month read for a search only, into searched_.
+    void reloadSearchedWeek(Day monday);
+    void reloadSearchedMonth(MonthKey month);
+    // Every week and month file, into the plan or, for a search, into searched_.
+    void readEveryFile(Planner& planner, bool forSearch);
     // The file's text and what it holds, remembered; nullopt when it is missing or
     // can't be read.
     std::optional<FileRecord> read(const QString& name, const Decode& decode, bool onlyIfChanged);
@@ -213,6 +229,11 @@ private:
     qsizetype namesListed_ = -1;  // how many names loadEverything() found last; -1 before
     bool baseLoaded_ = false;
     QSet<MonthKey> loadedMonths_;
+    // The weeks and months read for a search only, and what they hold; none is loaded.
+    QSet<Day> searchedWeeks_;
+    QSet<MonthKey> searchedMonths_;
+    Planner searched_;
+    bool searchedChanged_ = false;
     QHash<QString, Conflict> conflicts_;
     QSet<QString> skipped_;
     QHash<QString, QString> unreadable_;  // file name → why it can't be read

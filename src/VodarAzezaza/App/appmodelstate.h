@@ -104,6 +104,8 @@ struct AppModel::State {
     std::optional<QString> toast;
     bool isSearching = false;
     QString searchText;
+    // Raised whenever what the search read beside the plan changes.
+    quint64 searchedRead = 0;
     EventLines events;
     std::optional<QString> saveError;
     std::optional<QString> syncError;

@@ -61,6 +61,8 @@ PlannerStore::FilesRead AppModel::Steps::readPlanFiles(AppModel& m, const std::f
     if (!files.isEmpty())
         patchSnapshots(m, [&](Planner& snapshot) { carryFiles(snapshot, m.d_->planner, files); });
     m.assign(m.d_->skippedPlanFiles, m.d_->store.skippedFiles(), &AppModel::skippedFilesChanged);
+    if (m.d_->store.takeSearchedChanged())
+        m.assign(m.d_->searchedRead, m.d_->searchedRead + 1, m.search(), &PlanSearch::searchedChanged);
     return files;
 }
 

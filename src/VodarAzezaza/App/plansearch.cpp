@@ -3,6 +3,9 @@
 
 #include "appmodelstate.h"
 
+#include <algorithm>
+#include <iterator>
+
 bool PlanSearch::isSearching() const
 {
     return model_.d_->isSearching;
@@ -26,8 +29,42 @@ void PlanSearch::setSearchText(const QString& text)
 void PlanSearch::beginSearch()
 {
     const AppModel::Transition transition(model_);
-    AppModel::Steps::readPlanFiles(model_, [](PlannerStore& store, Planner& plan) { store.loadEverything(plan); });
+    AppModel::Steps::readPlanFiles(model_, [](PlannerStore& store, Planner& plan) { store.readForSearch(plan); });
     setSearching(true);
+}
+
+QList<SearchHit> PlanSearch::hits() const
+{
+    const QString& text = model_.d_->searchText;
+    QList<SearchHit> inPlan = model_.d_->planner.search(text);
+    const QList<SearchHit> read = model_.d_->store.searched().search(text);
+    if (read.isEmpty())
+        return inPlan;
+    // Each week and month is in one of the two, so their hits only interleave by place.
+    const auto rank = [](const Place& place) {
+        switch (place.kind()) {
+        case Place::Kind::Day:
+            return 0;
+        case Place::Kind::Month:
+            return 1;
+        case Place::Kind::List:
+            break;
+        }
+        return 2;
+    };
+    const auto before = [&](const SearchHit& a, const SearchHit& b) {
+        if (rank(a.place) != rank(b.place))
+            return rank(a.place) < rank(b.place);
+        if (a.place.isDay())
+            return *b.place.day() < *a.place.day();
+        if (rank(a.place) == 1)
+            return b.place.month() < a.place.month();
+        return false;
+    };
+    QList<SearchHit> all;
+    all.reserve(inPlan.size() + read.size());
+    std::merge(inPlan.cbegin(), inPlan.cend(), read.cbegin(), read.cend(), std::back_inserter(all), before);
+    return all;
 }
 
 void PlanSearch::reveal(const Place& place, const QUuid& id)

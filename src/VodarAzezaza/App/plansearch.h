@@ -2,12 +2,14 @@
 // The search over the whole plan: whether it is shown and what is typed into it, and
 // where a hit leads. A part of the model: each of its changes is one of its operations.
 
+#include "planner.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUuid>
 
 class AppModel;
-class Place;
 
 class PlanSearch : public QObject {
     Q_OBJECT
@@ -18,14 +20,21 @@ public:
     const QString& searchText() const;
     void setSearchText(const QString& text);
 
-    // Loads every week file, so the search finds things anywhere, and shows the search.
+    // Reads every week and month file, so the search finds things anywhere, and shows
+    // the search. What it reads and the board has not loaded stays out of the plan: a
+    // search writes nothing, gives no thing an id and publishes nothing.
     void beginSearch();
+    // The things that hold the search text, in the plan and in what the search read
+    // beside it: the days latest first, then the months latest first, then the lists.
+    QList<SearchHit> hits() const;
     // Shows where a hit lives and selects it; the search ends.
     void reveal(const Place& place, const QUuid& id);
 
 signals:
     void isSearchingChanged();
     void searchTextChanged();
+    // What the search read beside the plan changed (read, re-read or loaded since).
+    void searchedChanged();
 
 private:
     friend class AppModel;

@@ -198,7 +198,7 @@ SearchView::SearchView(AppModel& model, QWidget* parent) : SheetContent(parent),
         const bool words = changes.contains(&PlanSearch::searchTextChanged);
         if (words && field_->text() != model_.search().searchText())
             field_->setText(model_.search().searchText());
-        if (words || changes.contains(&AppModel::plannerChanged))
+        if (words || changes.contains(&AppModel::plannerChanged) || changes.contains(&PlanSearch::searchedChanged))
             sync();
     });
     sync();
@@ -217,7 +217,7 @@ void SearchView::showEvent(QShowEvent* event)
 
 void SearchView::sync()
 {
-    const QList<SearchHit> hits = model_.planner().search(model_.search().searchText()).mid(0, maxHits);
+    const QList<SearchHit> hits = model_.search().hits().mid(0, maxHits);
 
     QHash<QUuid, SearchHitRow*> kept;
     order_.clear();

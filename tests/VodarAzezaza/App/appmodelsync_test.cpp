@@ -409,17 +409,16 @@ TEST_F(AppModelSync, TheQuitTakesInWhatWasWrittenOutsideBeforeItWritesTheIDs)
     EXPECT_TRUE(text.contains("from the laptop {sync:" + syncIDOf(m, "from the laptop") + "}")) << text.toStdString();
 }
 
-// A search reads the whole plan at once and counts its ids in bulk, several threads
-// working out where each is counted: a copied id is found among thousands of others,
-// wherever it stands, and no other id changes.
-TEST_F(AppModelSync, ASearchFindsCopiedSyncIDsAmongThousands)
+// Weeks read many at once (a month board's, one after another) count their ids in
+// bulk, several threads working out where each is counted: a copied id is found among
+// thousands of others, wherever it stands, and no other id changes.
+TEST_F(AppModelSync, CopiedSyncIDsAreFoundAmongThousandsReadAtOnce)
 {
     const QString copied = "0F0F0F0F-0000-4000-8000-000000000006";
     const QString twice = "0F0F0F0F-0000-4000-8000-000000000007";
     h.put(thisWeek, weekFile(monday, {{wednesday, {"- [ ] buy milk {sync:" + copied + "}"}}}));
     // Ninety-five earlier weeks of a hundred things each (done: nothing rolls over),
-    // with the copied id early and late among the weeks a search reads, and an id of
-    // their own twice.
+    // with the copied id early and late among them, and an id of their own twice.
     QHash<QString, QString> written;
     const Day first = monday.adding(-7 * 96);
     for (int w = 0; w < 95; ++w) {
@@ -438,14 +437,16 @@ TEST_F(AppModelSync, ASearchFindsCopiedSyncIDsAmongThousands)
         h.put(Markdown::weekFileName(week), weekFile(week, {{week.adding(1), lines}}));
     }
     AppModel& m = started();
-    m.search().beginSearch();
-    m.search().setSearching(false);
+    // The month boards from the first of those weeks on read them all, in order.
+    m.showDay(first, Mode::Month);
+    while (m.anchor().monthKey() < wednesday.monthKey())
+        m.go(1);
 
     QHash<QString, QString> now;
     m.planner().forEachThing([&](const Place&, int, const Thing& thing) {
         now.insert(thing.title, thing.syncID.value_or(SyncID()).toString());
     });
-    // The thing loaded at start keeps its id, and of two read together the first does;
+    // The thing loaded at start keeps its id, and of two read later the first does;
     // every other copy gets one of its own.
     EXPECT_EQ(now.value("buy milk"), copied);
     const QSet<QString> fresh{"thing 1-5", "thing 86-50", "thing 87-99"};
@@ -461,6 +462,90 @@ TEST_F(AppModelSync, ASearchFindsCopiedSyncIDsAmongThousands)
     }
     EXPECT_EQ(given.size(), 3) << "each copy an id of its own";
     EXPECT_FALSE(given.contains(QString()));
+}
+
+// A search reads every file of years of plan, some written by hand without ids, only
+// to look through them: it changes no file, gives no line an id and sends the sibling
+// apps nothing. The next edit writes its own week and publishes the loaded weeks
+// alone. A hit the search revealed is on the board, so its week is loaded: editing it
+// writes that week, and its things are published.
+TEST_F(AppModelSync, ASearchWritesAndPublishesNothingUntilARevealedHitIsEdited)
+{
+    h.put(thisWeek, weekFile(monday, {{wednesday, {"- [ ] buy milk"}}}));
+    const Day first = monday.adding(-7 * 3 * 52);
+    const auto newID = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
+    QSet<MonthKey> months;
+    for (int w = 0; w < 3 * 52 - 8; ++w) {
+        const Day week = first.adding(7 * w);
+        h.put(Markdown::weekFileName(week),
+              weekFile(week, {{week.adding(2), {QStringLiteral("- [x] water week %1 now").arg(w),
+                                                QStringLiteral("- [x] read week %1 {sync:%2}").arg(w).arg(newID())}}}));
+        if (!months.contains(week.monthKey())) {
+            months.insert(week.monthKey());
+            h.put(Markdown::monthFileName(week.monthKey()),
+                  "# month\n\n- [ ] someday in " + week.iso() + " {sync:" + newID() + "}\n");
+        }
+    }
+    AppModel& m = started();
+    const auto publishedDays = [&] {
+        QSet<Day> days;
+        const QList<SharedThing> rows = *h.family().allThings();
+        for (const SharedThing& row : rows) {
+            if (row.sourceApp == "planner" && row.day)
+                days.insert(*Day::fromIso(*row.day));
+        }
+        return days;
+    };
+    const auto loaded = [&](const QSet<Day>& days) {
+        return std::all_of(days.cbegin(), days.cend(), [&](Day d) { return m.store().loadedWeeks().contains(d.monday()); });
+    };
+    const QSet<Day> atStart = publishedDays();
+    ASSERT_TRUE(loaded(atStart));
+    const qsizetype rowsAtStart = h.family().allThings()->size();
+    h.age();
+    const QList<Planner> undo = m.undoStack();
+
+    m.search().beginSearch();
+    m.search().setSearchText("water week 10 now");
+    const QList<SearchHit> hits = m.search().hits();
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(m.search().hits().first().thing.id, hits.first().thing.id) << "the same hit every time";
+    m.search().setSearchText("someday");
+    EXPECT_EQ(m.search().hits().size(), months.size()) << "the months are searched too";
+    m.search().setSearching(false);
+    EXPECT_EQ(h.fresh(), QStringList());
+    EXPECT_FALSE(m.syncPending());
+    EXPECT_EQ(m.undoStack().size(), undo.size());
+    EXPECT_TRUE(m.planner().search("water week 10 now").isEmpty()) << "not in the plan";
+
+    m.commit([](Planner& p) { p.add(QStringLiteral("call the dentist"), today); });
+    settle(m);
+    EXPECT_EQ(h.fresh(), QStringList{thisWeek});
+    EXPECT_EQ(publishedDays(), atStart + QSet<Day>{wednesday});
+    EXPECT_EQ(h.family().allThings()->size(), rowsAtStart + 1);
+
+    // The hit revealed and ticked off: its week is loaded, written and published.
+    h.age();
+    m.search().setSearching(true);
+    m.search().setSearchText("water week 10 now");
+    const SearchHit hit = m.search().hits().value(0);
+    const Day thatDay = *hit.place.day();
+    m.search().reveal(hit.place, hit.thing.id);
+    ASSERT_EQ(m.selection().ids(), QSet<QUuid>{hit.thing.id}) << "the very thing the search showed";
+    m.commit([&](Planner& p) { p.toggle(hit.thing.id); });
+    settle(m);
+    EXPECT_EQ(h.fresh(), QStringList{Markdown::weekFileName(thatDay.monday())});
+    const QList<Thing> there = m.planner().things(Place::onDay(thatDay));
+    ASSERT_EQ(there.size(), 2);
+    for (const Thing& thing : there) {
+        ASSERT_TRUE(thing.syncID) << thing.title.toStdString();
+        const auto row = storedRow(h.family(), thing.syncID->toString());
+        ASSERT_TRUE(row) << thing.title.toStdString();
+        EXPECT_EQ(row->done, thing.done);
+    }
+    EXPECT_FALSE(there.first().done);
+    EXPECT_TRUE(publishedDays().contains(thatDay));
+    EXPECT_TRUE(loaded(publishedDays()));
 }
 
 TEST_F(AppModelSync, AStoreThatDidNotOpenKeepsTheRememberedSlots)
