@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSet>
+#include <QUuid>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,27 +35,13 @@ const char* const createTable =
 const char* const createIndex = "CREATE INDEX IF NOT EXISTS idx_things_due ON things(due_day);";
 const char* const addDeletedBy = "ALTER TABLE things ADD COLUMN deleted_by TEXT;";
 
-// A deleted row that another app has not acknowledged must not be revived: its owner
-// still has to learn of the deletion.
-const char* const upsertRow =
-    "INSERT INTO things (id, title, done, due_day, zs, steps_json, note_plain, note_id, link, source_app, updated_at, deleted)\n"
-    "VALUES (?,?,?,?,?,?,?,?,?,?,?,0)\n"
-    "ON CONFLICT(id) DO UPDATE SET\n"
-    "    title=excluded.title, done=excluded.done, due_day=excluded.due_day, zs=excluded.zs,\n"
-    "    steps_json=excluded.steps_json, note_plain=excluded.note_plain, note_id=excluded.note_id,\n"
-    "    link=excluded.link, source_app=excluded.source_app, updated_at=excluded.updated_at, deleted=0,\n"
-    "    deleted_by=NULL\n"
-    "WHERE things.deleted = 0 OR things.deleted_by IS NULL;";
-
-const char* const markRowDeleted = "UPDATE things SET deleted = 1, deleted_by = ?, updated_at = ? "
-                                   "WHERE id = ? AND deleted = 0;";
-
-const char* const selectStored = "SELECT id, title, done, due_day, zs, steps_json, note_plain, note_id, link, "
-                                 "source_app, deleted, deleted_by, updated_at FROM things";
+// Columns every version of the table has; without one the file is of no use to us.
+const char* const requiredColumns[] = {"id", "title", "done", "source_app", "updated_at", "deleted"};
 
 // Our change log. Every write of any app numbers its row anew; a planner row also keeps
-// what it held when another app first wrote it after the planner's publication (the
-// planner sets `mine` in the transaction of each publication).
+// what the planner published last (written by the planner in the transaction of each
+// publication, where `mine` is set), which is what the row held before another app
+// first wrote it since.
 const char* const createChangeLog =
     "CREATE TABLE IF NOT EXISTS planner_changes ("
     "id TEXT PRIMARY KEY, "
@@ -63,36 +51,38 @@ const char* const createChangeLog =
     "before_title TEXT, before_done INTEGER, before_day TEXT, before_steps TEXT, "
     "before_note TEXT, before_note_id TEXT);";
 const char* const createChangeLogIndex = "CREATE INDEX IF NOT EXISTS planner_changes_seq ON planner_changes(seq);";
+// How far each running planner has read the log; the row of reader '' says how far it
+// was pruned.
+const char* const createReaders =
+    "CREATE TABLE IF NOT EXISTS planner_readers (reader TEXT PRIMARY KEY, seq INTEGER NOT NULL, at REAL NOT NULL);";
 
 struct OwnTrigger {
     const char* name;
     const char* sql;  // as sqlite_master keeps it: the statement without its semicolon
 };
+// They name nothing of the row but its id, which every version of the table has: a
+// sibling's table with columns of ours missing, or dropping one, never meets them.
+#define PEMBY_NUMBER(row)                                                                    \
+    "INSERT INTO planner_changes (id, seq) SELECT " row ".id, "                              \
+    "(SELECT coalesce(max(seq), 0) + 1 FROM planner_changes) WHERE " row ".id IS NOT NULL " \
+    "ON CONFLICT(id) DO UPDATE SET seq = excluded.seq, mine = 0;"
 const OwnTrigger ownTriggers[] = {
     {"planner_changes_insert",
-     "CREATE TRIGGER planner_changes_insert AFTER INSERT ON things BEGIN "
-     "INSERT INTO planner_changes (id, seq) VALUES (NEW.id, (SELECT coalesce(max(seq), 0) + 1 FROM planner_changes)) "
-     "ON CONFLICT(id) DO UPDATE SET seq = excluded.seq, mine = 0, "
-     "before_known = CASE WHEN planner_changes.mine THEN 0 ELSE planner_changes.before_known END; END"},
+     "CREATE TRIGGER planner_changes_insert AFTER INSERT ON things BEGIN " PEMBY_NUMBER("NEW") " END"},
     {"planner_changes_update",
-     "CREATE TRIGGER planner_changes_update AFTER UPDATE ON things BEGIN "
-     "INSERT INTO planner_changes (id, seq, before_known, before_title, before_done, before_day, before_steps, "
-     "before_note, before_note_id) VALUES (NEW.id, (SELECT coalesce(max(seq), 0) + 1 FROM planner_changes), 1, "
-     "OLD.title, OLD.done, OLD.due_day, OLD.steps_json, OLD.note_plain, OLD.note_id) "
-     "ON CONFLICT(id) DO UPDATE SET seq = excluded.seq, mine = 0, "
-     "before_known = CASE WHEN planner_changes.mine THEN 1 ELSE planner_changes.before_known END, "
-     "before_title = CASE WHEN planner_changes.mine THEN excluded.before_title ELSE planner_changes.before_title END, "
-     "before_done = CASE WHEN planner_changes.mine THEN excluded.before_done ELSE planner_changes.before_done END, "
-     "before_day = CASE WHEN planner_changes.mine THEN excluded.before_day ELSE planner_changes.before_day END, "
-     "before_steps = CASE WHEN planner_changes.mine THEN excluded.before_steps ELSE planner_changes.before_steps END, "
-     "before_note = CASE WHEN planner_changes.mine THEN excluded.before_note ELSE planner_changes.before_note END, "
-     "before_note_id = CASE WHEN planner_changes.mine THEN excluded.before_note_id "
-     "ELSE planner_changes.before_note_id END; END"},
+     "CREATE TRIGGER planner_changes_update AFTER UPDATE ON things BEGIN " PEMBY_NUMBER("NEW")
+     " INSERT INTO planner_changes (id, seq) SELECT OLD.id, (SELECT coalesce(max(seq), 0) + 1 FROM planner_changes) "
+     "WHERE OLD.id IS NOT NULL AND OLD.id IS NOT NEW.id "
+     "ON CONFLICT(id) DO UPDATE SET seq = excluded.seq, mine = 0; END"},
     {"planner_changes_delete",
-     "CREATE TRIGGER planner_changes_delete AFTER DELETE ON things BEGIN "
-     "INSERT INTO planner_changes (id, seq) VALUES (OLD.id, (SELECT coalesce(max(seq), 0) + 1 FROM planner_changes)) "
-     "ON CONFLICT(id) DO UPDATE SET seq = excluded.seq, mine = 0, before_known = 0; END"},
+     "CREATE TRIGGER planner_changes_delete AFTER DELETE ON things BEGIN " PEMBY_NUMBER("OLD") " END"},
 };
+#undef PEMBY_NUMBER
+
+// Virtual tables of SQLite's own that a sibling may keep beside the table (a full-text
+// index and its triggers). SQLite refuses them in a trigger unless the schema is
+// trusted; they reach nothing outside the file.
+const char* const ownModules[] = {"fts3", "fts4", "fts5", "rtree", "rtree_i32", "geopoly"};
 
 const char* const selectLogSeq = "SELECT coalesce(max(seq), 0) FROM planner_changes;";
 
@@ -119,6 +109,7 @@ std::optional<std::pair<qint64, qint64>> fileNode(const QString& path)
     return std::pair(qint64(info.st_dev), qint64(info.st_ino));
 }
 
+// Numbered parameters: a statement that leaves a column out leaves its number unused.
 void bindRow(SqliteStatement& statement, const SharedThing& thing, const QString& stepsJson, double now)
 {
     statement.bindText(1, thing.id);
@@ -286,6 +277,110 @@ SharedThing FamilyStore::StoredRow::toShared(const QString& id) const
     return row;
 }
 
+SharedThing FamilyStore::fittedTo(const Layout& layout, SharedThing thing)
+{
+    if (!layout.dueDay)
+        thing.day.reset();
+    if (!layout.zs)
+        thing.zs = 0;
+    if (!layout.steps)
+        thing.steps.clear();
+    if (!layout.note)
+        thing.note.clear();
+    if (!layout.noteID)
+        thing.noteID.reset();
+    if (!layout.link)
+        thing.link.reset();
+    return thing;
+}
+
+const SharedThing& FamilyStore::fit(const SharedThing& row, SharedThing& room) const
+{
+    if (layout_.holdsAll())
+        return row;
+    room = fittedTo(layout_, row);
+    return room;
+}
+
+SharedThing FamilyStore::fitted(SharedThing thing) const
+{
+    QMutexLocker lock(&mutex_);
+    return layout_.holdsAll() ? thing : fittedTo(layout_, std::move(thing));
+}
+
+FamilyStore::Statements FamilyStore::statementsFor(const Layout& layout)
+{
+    // A column the table lacks reads as what an absent value reads as; a row that is
+    // gone (the left join finds none) reads as nulls, and the caller looks at the id.
+    const auto column = [](const char* prefix, const char* name, bool present, const char* absent) {
+        return present ? QByteArray(prefix) + name : QByteArray(absent);
+    };
+    const auto columns = [&](const char* p) {
+        return column(p, "due_day", layout.dueDay, "NULL") + ", " + column(p, "zs", layout.zs, "0") + ", "
+            + column(p, "steps_json", layout.steps, "'[]'") + ", " + column(p, "note_plain", layout.note, "''") + ", "
+            + column(p, "note_id", layout.noteID, "NULL") + ", " + column(p, "link", layout.link, "NULL");
+    };
+    const QByteArray deletedBy = column("", "deleted_by", layout.deletedBy, "NULL");
+    Statements sql;
+
+    // A deleted row that another app has not acknowledged must not be revived: its
+    // owner still has to learn of the deletion.
+    QByteArray insertColumns = "id, title, done";
+    QByteArray values = "?1,?2,?3";
+    QByteArray set = "title=excluded.title, done=excluded.done";
+    const auto optional = [&](const char* name, bool present, const char* parameter) {
+        if (!present)
+            return;
+        insertColumns += QByteArray(", ") + name;
+        values += QByteArray(",") + parameter;
+        set += QByteArray(", ") + name + "=excluded." + name;
+    };
+    optional("due_day", layout.dueDay, "?4");
+    optional("zs", layout.zs, "?5");
+    optional("steps_json", layout.steps, "?6");
+    optional("note_plain", layout.note, "?7");
+    optional("note_id", layout.noteID, "?8");
+    optional("link", layout.link, "?9");
+    sql.upsert = "INSERT INTO things (" + insertColumns + ", source_app, updated_at, deleted" + layout.fillColumns
+        + ")\nVALUES (" + values + ",?10,?11,0" + layout.fillValues + ")\nON CONFLICT(id) DO UPDATE SET\n    " + set
+        + ",\n    source_app=excluded.source_app, updated_at=excluded.updated_at, deleted=0"
+        + (layout.deletedBy ? ",\n    deleted_by=NULL\nWHERE things.deleted = 0 OR things.deleted_by IS NULL;"
+                            : "\nWHERE things.deleted = 0;");
+    sql.markDeleted = layout.deletedBy ? "UPDATE things SET deleted = 1, deleted_by = ?1, updated_at = ?2 "
+                                         "WHERE id = ?3 AND deleted = 0;"
+                                       : "UPDATE things SET deleted = 1, updated_at = ?2 "
+                                         "WHERE id = ?3 AND deleted = 0;";
+    sql.selectStored = "SELECT id, title, done, " + columns("") + ", source_app, deleted, " + deletedBy
+        + ", updated_at FROM things";
+    sql.changedStored = "SELECT c.id, t.title, t.done, " + columns("t.") + ", t.source_app, t.deleted, "
+        + column("t.", "deleted_by", layout.deletedBy, "NULL")
+        + ", t.id IS NULL FROM planner_changes c LEFT JOIN things t ON t.id = c.id WHERE c.seq > ?;";
+    sql.storedMatch = "SELECT title, done, " + columns("") + ", source_app, deleted FROM things WHERE id = ?;";
+    sql.selectLive =
+        "SELECT id, title, done, " + columns("") + ", source_app, updated_at FROM things WHERE deleted = 0";
+    sql.changeColumns = "SELECT t.id, t.title, t.done, " + columns("t.")
+        + ", t.source_app, t.updated_at, t.deleted, c.mine, c.before_known, "
+          "c.before_title, c.before_done, c.before_day, c.before_steps, c.before_note, "
+          "c.before_note_id, c.id ";
+    sql.snapshot = "UPDATE planner_changes SET before_known = 1, before_title = t.title, before_done = t.done, "
+                   "before_day = " + column("t.", "due_day", layout.dueDay, "NULL") + ", before_steps = "
+        + column("t.", "steps_json", layout.steps, "'[]'") + ", before_note = "
+        + column("t.", "note_plain", layout.note, "''") + ", before_note_id = "
+        + column("t.", "note_id", layout.noteID, "NULL")
+        + " FROM things t WHERE t.id = planner_changes.id AND planner_changes.seq > ?;";
+    // A table without one of the two note columns keeps the other.
+    if (layout.noteID && layout.note)
+        sql.setNote = "UPDATE things SET note_id = ?1, note_plain = ?2, updated_at = ?3 WHERE id = ?4 "
+                      "AND (note_id IS NOT ?5 OR note_plain != ?6) AND deleted = 0;";
+    else if (layout.note)
+        sql.setNote = "UPDATE things SET note_plain = ?2, updated_at = ?3 WHERE id = ?4 AND note_plain != ?6 "
+                      "AND deleted = 0;";
+    else if (layout.noteID)
+        sql.setNote = "UPDATE things SET note_id = ?1, updated_at = ?3 WHERE id = ?4 AND note_id IS NOT ?5 "
+                      "AND deleted = 0;";
+    return sql;
+}
+
 FamilyStore::Agreed FamilyStore::Agreed::of(const SharedThing& row)
 {
     return Agreed{row.title, row.done, row.day, row.steps, row.note, row.noteID};
@@ -318,8 +413,14 @@ FamilyStore::~FamilyStore()
         return;
     }
     // Quitting must not hang on a sibling that is reading: its frames wait for the
-    // next checkpoint, whoever runs it.
+    // next checkpoint, whoever runs it. Nor on one that writes: a reader that did not
+    // go holds the change log back only until it times out.
     db_.waitFor(0ms);
+    if (!db_.isReadOnly() && !unusable_) {
+        SqliteStatement gone(db_, "DELETE FROM planner_readers WHERE reader = ?;");
+        gone.bindText(1, reader_);
+        gone.run();
+    }
     db_.checkpointTruncate();
     closeConnection();
 }
@@ -346,8 +447,8 @@ std::optional<QString> FamilyStore::failure() const
         return openError_;
     if (fileFailure_)
         return fileFailure_;
-    if (planted_)
-        return plantedText();
+    if (unusable_)
+        return unusable_;
     if (readFailure_)
         return readFailure_;
     return writeFailure_;
@@ -380,18 +481,39 @@ std::optional<QString> FamilyStore::openConnection()
         return opened.error && !opened.error->isEmpty() ? *opened.error : QStringLiteral("couldn't open ") + path_;
     closeConnection();
     db_ = std::move(opened.connection);
-    // Whoever can write the file can put a trigger or view in it; nothing in its schema
-    // may call a function with side effects on our behalf.
+    // Whoever can write the file can put a trigger or view in it. Nothing in its schema
+    // may call a function with effects outside the file on our behalf: this connection
+    // loads no extension and registers no function of its own (keep it so), the two of
+    // SQLite's with such effects are refused in a schema whatever it is trusted with,
+    // and it is trusted only as far as lookAtSchema() finds SQLite's own modules.
     db_.exec("PRAGMA trusted_schema=OFF;");
+    trustsSchema_ = false;
     // The whole open waits for a sibling's lock once.
     db_.waitFor(busyTimeout_);
-    db_.exec("PRAGMA journal_mode=WAL;");
-    db_.exec("PRAGMA synchronous=NORMAL;");
     readFailure_.reset();
     writeFailure_.reset();
+    unusable_.reset();
+    layoutKnown_ = false;
     forgetCache();
+    handedOut_.reset();
+    reader_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // A table we cannot use is left exactly as it is, its journal too.
+    lookAtSchema();
+    if (unusable_) {
+        qCWarning(lcFamily, "family store: %s", qUtf8Printable(*unusable_));
+        const QString error = *unusable_;
+        closeConnection();
+        return error;
+    }
+    db_.exec("PRAGMA journal_mode=WAL;");
+    db_.exec("PRAGMA synchronous=NORMAL;");
     schemaPending_ = true;
     setUpSchema();
+    if (unusable_) {
+        const QString error = *unusable_;
+        closeConnection();
+        return error;
+    }
     // A file that is not a database (or one whose schema cannot be made) opens fine
     // but fails here; without the table every later call would fail, so say so now.
     // While a sibling holds the lock the schema waits for a later operation.
@@ -425,22 +547,35 @@ void FamilyStore::setUpSchema()
         schemaPending_ = false;
         return;
     }
-    // A planted trigger would run with the purge below.
+    // What could not be made is not tried again until the schema changes.
+    const auto rollBack = [&] {
+        db_.exec("ROLLBACK;", SqliteConnection::OnError::Quiet);
+        sawOwnSchema();
+        schemaPending_ = false;
+        settingUp_ = false;
+    };
+    settingUp_ = true;
+    // Looked at again under the lock: a sibling may have changed its table meanwhile.
     lookAtSchema();
-    if (planted_) {
-        db_.exec("ROLLBACK;", SqliteConnection::OnError::Quiet);
-        schemaPending_ = false;
+    if (unusable_) {
+        rollBack();
         return;
     }
-    if (!db_.exec(createTable)) {
-        db_.exec("ROLLBACK;", SqliteConnection::OnError::Quiet);
-        schemaPending_ = false;
-        return;
+    if (tableMissing_) {
+        if (!db_.exec(createTable)) {
+            rollBack();
+            return;
+        }
+        lookAtSchema();
     }
-    db_.exec(createIndex);
-    // Fails harmlessly once the column exists, i.e. on every open after the first.
-    db_.exec(addDeletedBy, SqliteConnection::OnError::Quiet);
+    // An older table without a day has nothing to index.
+    if (layout_.dueDay)
+        db_.exec(createIndex);
+    if (!layout_.deletedBy && db_.exec(addDeletedBy, SqliteConnection::OnError::Quiet))
+        lookAtSchema();
     setUpChangeLog();
+    if (const auto failure = tidyLog(); failure && !failure->isBusy())
+        writeFailure_ = failure->message;
 
     // Tombstones older than a week have served their purpose. A purge that fails says
     // something about the file (read-only, damaged) that the sync should show.
@@ -452,7 +587,9 @@ void FamilyStore::setUpSchema()
         writeFailure_ = db_.lastFailure().message;
         db_.exec("ROLLBACK;", SqliteConnection::OnError::Quiet);
     }
+    sawOwnSchema();
     schemaPending_ = false;
+    settingUp_ = false;
 }
 
 void FamilyStore::lookAtFile()
@@ -489,7 +626,6 @@ void FamilyStore::lookAtFile()
         }
         walNode_.reset();
         shmNode_.reset();
-        planted_.reset();
         forgetCache();
     }
 
@@ -519,20 +655,57 @@ bool FamilyStore::begin(std::chrono::milliseconds wait)
         return false;
     wait_ = wait;
     db_.waitFor(wait);
-    if (schemaPending_)
+    // Only another connection's commit can change the schema, and most change rows only.
+    const std::optional<qint64> version = db_.dataVersion();
+    if (!version || version != schemaSeenAt_) {
+        const std::optional<qint64> schema = schemaVersion();
+        if (!schema || schema != schemaVersion_)
+            lookAtSchema();
+        schemaSeenAt_ = version;
+    }
+    if (schemaPending_ && !unusable_)
         setUpSchema();
-    return true;
+    return !unusable_;
+}
+
+std::optional<qint64> FamilyStore::schemaVersion()
+{
+    SqliteStatement query(db_, "PRAGMA schema_version;");
+    if (query.step() != SqliteStatement::Step::Row)
+        return std::nullopt;
+    return query.int64(0);
+}
+
+void FamilyStore::sawOwnSchema()
+{
+    lookAtSchema();
+    schemaSeenAt_ = db_.dataVersion();
 }
 
 void FamilyStore::setUpChangeLog()
 {
+    SqliteStatement log(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'planner_changes';");
+    const bool fresh = log.step() == SqliteStatement::Step::Done;
     db_.exec(createChangeLog);
     db_.exec(createChangeLogIndex);
+    db_.exec(createReaders);
+    // A log made anew numbers from one again: how far anyone read the old one, and where
+    // it was pruned, say nothing of it.
+    if (fresh)
+        db_.exec("DELETE FROM planner_readers;");
     for (const OwnTrigger& trigger : ownTriggers) {
-        SqliteStatement there(db_, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?;");
+        SqliteStatement there(db_, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?;");
         there.bindText(1, QString::fromLatin1(trigger.name));
-        if (there.step() == SqliteStatement::Step::Row)
-            continue;
+        std::optional<QString> sql;
+        if (there.step() == SqliteStatement::Step::Row) {
+            sql = there.text(0).value_or(QString());
+            if (sql == QLatin1String(trigger.sql))
+                continue;
+        }
+        // One of an earlier version (ours named columns an older table lacks), or one of
+        // someone else's under our name: ours takes its place.
+        if (sql)
+            db_.exec((QByteArray("DROP TRIGGER IF EXISTS ") + trigger.name + ';').constData());
         db_.exec((QByteArray(trigger.sql) + ';').constData());
         // Writes made before the trigger stood are not numbered: read everything anew.
         forgetCache();
@@ -541,72 +714,125 @@ void FamilyStore::setUpChangeLog()
 
 void FamilyStore::lookAtSchema()
 {
-    QList<SchemaEntry> entries;
-    SqliteStatement query(db_, "SELECT type, name, sql FROM sqlite_master WHERE type IN ('trigger', 'view');");
-    query.forEachRow([&](const SqliteStatement& row) { entries.append({row.text(0), row.text(1), row.text(2)}); });
-    judgeSchema(entries);
-}
-
-void FamilyStore::judgeSchema(const QList<SchemaEntry>& entries)
-{
-    planted_.reset();
-    bool missing = false;
-    QSet<QString> ours;
-    for (const SchemaEntry& entry : entries) {
-        const QString name = entry.name.value_or(QString());
-        const auto own = std::find_if(std::begin(ownTriggers), std::end(ownTriggers), [&](const OwnTrigger& t) {
-            return name == QLatin1String(t.name);
-        });
-        // Ours by name and by text: a trigger of another's under our name is planted too.
-        if (entry.type == u"trigger" && own != std::end(ownTriggers) && entry.sql == QLatin1String(own->sql)) {
-            ours.insert(name);
-            continue;
+    schemaVersion_ = schemaVersion();
+    Layout layout;
+    QSet<QString> present;
+    bool idIsKey = false;
+    QByteArray fillColumns;
+    QByteArray fillValues;
+    SqliteStatement columns(db_, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('things');");
+    const bool read = columns.forEachRow([&](const SqliteStatement& row) {
+        const QString name = row.text(0).value_or(QString());
+        present.insert(name);
+        static const QSet<QString> known{"id", "title", "done", "due_day", "zs", "steps_json", "note_plain",
+                                         "note_id", "link", "source_app", "updated_at", "deleted", "deleted_by"};
+        // A column of a newer (or another) version that insists on a value of its own:
+        // a new row gets a neutral one of its kind, or it could not be written at all.
+        // A rowid alias fills itself.
+        const QString type = row.text(1).value_or(QString()).toUpper();
+        const bool rowid = row.int64(4) > 0 && type == u"INTEGER";
+        if (known.contains(name) || row.int64(2) == 0 || !row.isNull(3) || rowid)
+            return;
+        const bool numeric = type.contains(u"INT") || type.contains(u"REAL") || type.contains(u"FLOA")
+            || type.contains(u"DOUB") || type.contains(u"NUM") || type.contains(u"DEC") || type.contains(u"BOOL");
+        QString quoted = name;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        fillColumns += ", \"" + quoted.toUtf8() + '"';
+        fillValues += numeric ? ", 0" : ", ''";
+    });
+    if (read && !present.isEmpty()) {
+        // ON CONFLICT(id) needs a unique index on the id alone.
+        SqliteStatement key(db_, "SELECT 1 FROM pragma_index_list('things') l WHERE l.\"unique\" "
+                                 "AND (SELECT count(*) FROM pragma_index_info(l.name)) = 1 "
+                                 "AND (SELECT name FROM pragma_index_info(l.name)) = 'id';");
+        idIsKey = key.step() == SqliteStatement::Step::Row;
+    }
+    tableMissing_ = read && present.isEmpty();
+    unusable_.reset();
+    if (read && !tableMissing_) {
+        const auto cannotUse = [&](const QString& why) {
+            return QFileInfo(path_).fileName() + QStringLiteral(" is of a kind the planner can't use (") + why
+                + QStringLiteral(")");
+        };
+        for (const char* column : requiredColumns) {
+            if (!present.contains(QLatin1String(column))) {
+                unusable_ = cannotUse(QStringLiteral("its things have no ") + QLatin1String(column));
+                break;
+            }
         }
-        if (!planted_)
-            planted_ = name;
+        if (!unusable_ && !idIsKey)
+            unusable_ = cannotUse(QStringLiteral("its things' ids are not unique"));
+        layout.dueDay = present.contains(QStringLiteral("due_day"));
+        layout.zs = present.contains(QStringLiteral("zs"));
+        layout.steps = present.contains(QStringLiteral("steps_json"));
+        layout.note = present.contains(QStringLiteral("note_plain"));
+        layout.noteID = present.contains(QStringLiteral("note_id"));
+        layout.link = present.contains(QStringLiteral("link"));
+        layout.deletedBy = present.contains(QStringLiteral("deleted_by"));
+        layout.fillColumns = fillColumns;
+        layout.fillValues = fillValues;
     }
+    if (!(layout == layout_) || !layoutKnown_) {
+        layout_ = layout;
+        sql_ = statementsFor(layout_);
+        // Made of the columns as they were.
+        changesRead_.reset();
+        if (layoutKnown_ && !settingUp_) {
+            // The rows were read and published as the old columns held them: what was
+            // agreed with the file then holds no more.
+            qCInfo(lcFamily, "family store: the table's columns changed");
+            forgetCache();
+            ++generation_;
+        }
+    }
+    layoutKnown_ = read;
+
+    // Ours: the change log, its triggers and the readers; any missing or of an earlier
+    // version is made (again) at the next chance.
+    bool ours = !tableMissing_ && layout_.deletedBy;
+    QHash<QString, QString> objects;
+    SqliteStatement own(db_, "SELECT name, sql FROM sqlite_master WHERE name IN ('planner_changes', "
+                             "'planner_changes_seq', 'planner_readers', 'planner_changes_insert', "
+                             "'planner_changes_update', 'planner_changes_delete', 'idx_things_due');");
+    own.forEachRow([&](const SqliteStatement& row) {
+        objects.insert(row.text(0).value_or(QString()), row.text(1).value_or(QString()));
+    });
+    for (const char* name : {"planner_changes", "planner_changes_seq", "planner_readers"})
+        ours = ours && objects.contains(QLatin1String(name));
     for (const OwnTrigger& trigger : ownTriggers)
-        missing = missing || !ours.contains(QLatin1String(trigger.name));
-    if (planted_) {
-        qCWarning(lcFamily, "family store: %s holds %s, which the planner did not make; not writing",
-                  qUtf8Printable(QFileInfo(path_).fileName()), qUtf8Printable(*planted_));
-        return;
-    }
-    if (missing && !schemaPending_)
+        ours = ours && objects.value(QLatin1String(trigger.name)) == QLatin1String(trigger.sql);
+    if (layout_.dueDay)
+        ours = ours && objects.contains(QStringLiteral("idx_things_due"));
+    if (!ours && !unusable_)
         schemaPending_ = true;
-}
 
-bool FamilyStore::mayWrite()
-{
-    // Every write asks; looking at the schema each time cost more than most writes.
-    const std::optional<qint64> version = db_.dataVersion();
-    if (version && schemaSeenAt_ == version && !planted_ && !schemaPending_)
-        return true;
-    schemaSeenAt_.reset();
-    lookAtSchema();
-    if (planted_)
-        return false;
-    if (schemaPending_)
-        setUpSchema();
-    if (!planted_ && !schemaPending_)
-        schemaSeenAt_ = version;
-    return !planted_;
-}
-
-FamilyStore::Answer FamilyStore::refusedAnswer() const
-{
-    return failedAnswer(plantedText());
-}
-
-QString FamilyStore::plantedText() const
-{
-    return QFileInfo(path_).fileName() + QStringLiteral(" holds a trigger or view the planner did not make (")
-        + planted_.value_or(QString()) + QStringLiteral(")");
+    // SQLite's own full-text and R-tree tables are refused in a sibling's trigger while
+    // the schema is not trusted, and then every write of ours would fail beside them
+    // (a full-text index kept by triggers); they reach nothing outside the file. A
+    // module of anyone else's this connection never loads: such a file stays untrusted.
+    bool virtualTables = false;
+    bool onlyOwnModules = true;
+    SqliteStatement modules(db_, "SELECT sql FROM sqlite_master WHERE type = 'table' "
+                                 "AND sql LIKE 'CREATE VIRTUAL TABLE%';");
+    modules.forEachRow([&](const SqliteStatement& row) {
+        static const QRegularExpression using_(QStringLiteral("\\bUSING\\s+[\"'`\\[]?(\\w+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match = using_.match(row.text(0).value_or(QString()));
+        const QString module = match.hasMatch() ? match.captured(1).toLower() : QString();
+        virtualTables = true;
+        const auto own = [&](const char* m) { return module == QLatin1String(m); };
+        onlyOwnModules = onlyOwnModules && std::any_of(std::begin(ownModules), std::end(ownModules), own);
+    });
+    const bool trust = virtualTables && onlyOwnModules;
+    if (trust != trustsSchema_) {
+        trustsSchema_ = trust;
+        db_.exec(trust ? "PRAGMA trusted_schema=ON;" : "PRAGMA trusted_schema=OFF;");
+    }
 }
 
 QString FamilyStore::closedReason() const
 {
-    return openError_.value_or(fileFailure_.value_or(QStringLiteral("the family store is closed")));
+    return openError_.value_or(fileFailure_.value_or(unusable_.value_or(QStringLiteral("the family store is closed"))));
 }
 
 FamilyStore::Answer FamilyStore::closedAnswer() const
@@ -660,8 +886,7 @@ FamilyStore::Answer FamilyStore::write(SqliteStatement& statement, const QString
 
 bool FamilyStore::storedRowMatches(const SharedThing& thing, const QString& stepsJson)
 {
-    SqliteStatement query(db_, "SELECT title, done, due_day, zs, steps_json, note_plain, note_id, link, source_app, "
-                               "deleted FROM things WHERE id = ?;");
+    SqliteStatement query(db_, sql_.storedMatch.constData());
     query.bindText(1, thing.id);
     if (query.step() != SqliteStatement::Step::Row)
         return false;
@@ -722,16 +947,15 @@ std::optional<SqliteFailure> FamilyStore::loadCache(std::optional<qint64> knownV
     // whoever made it and whatever their clock says.
     const std::optional<qint64> version = knownVersion ? knownVersion : db_.dataVersion();
     const std::optional<qint64> seq = knownSeq ? knownSeq : logSeq();
-    const bool catchingUp = cacheValid_ && seq && *seq >= cacheSeq_;
+    // What the log pruned since the cache caught up it no longer says: read it all then.
+    const bool catchingUp = cacheValid_ && seq && *seq >= cacheSeq_ && logFloor().value_or(0) <= cacheSeq_;
     if (!catchingUp)
         forgetCache();
     liveRows_.reset();
     bool read = false;
     std::optional<SqliteFailure> failure;
     if (catchingUp) {
-        SqliteStatement query(db_, "SELECT c.id, t.title, t.done, t.due_day, t.zs, t.steps_json, t.note_plain, "
-                                   "t.note_id, t.link, t.source_app, t.deleted, t.deleted_by, t.id IS NULL "
-                                   "FROM planner_changes c LEFT JOIN things t ON t.id = c.id WHERE c.seq > ?;");
+        SqliteStatement query(db_, sql_.changedStored.constData());
         query.bindInt64(1, cacheSeq_);
         read = query.forEachRow([&](const SqliteStatement& found) {
             const QString id = found.text(0).value_or(QString());
@@ -748,7 +972,7 @@ std::optional<SqliteFailure> FamilyStore::loadCache(std::optional<qint64> knownV
         });
         failure = query.failure();
     } else {
-        SqliteStatement query(db_, (QByteArray(selectStored) + ";").constData());
+        SqliteStatement query(db_, (sql_.selectStored + ";").constData());
         read = query.forEachRow([&](const SqliteStatement& found) {
             StoredRow row;
             readStored(found, row);
@@ -784,7 +1008,7 @@ void FamilyStore::recache(const QString& id)
         return;
     liveRows_.reset();
     touchedSinceGroups(id);
-    SqliteStatement query(db_, (QByteArray(selectStored) + " WHERE id = ?;").constData());
+    SqliteStatement query(db_, (sql_.selectStored + " WHERE id = ?;").constData());
     query.bindText(1, id);
     switch (query.step()) {
     case SqliteStatement::Step::Row: {
@@ -803,17 +1027,17 @@ void FamilyStore::recache(const QString& id)
     }
 }
 
-FamilyStore::Answer FamilyStore::upsert(const SharedThing& thing)
+FamilyStore::Answer FamilyStore::upsert(const SharedThing& given)
 {
-    const QString stepsJson = pemby::encodeSharedSteps(thing.steps);
     QMutexLocker lock(&mutex_);
     if (!begin(busyTimeout_))
         return closedAnswer();
-    if (!mayWrite())
-        return refusedAnswer();
+    SharedThing room;
+    const SharedThing& thing = fit(given, room);
+    const QString stepsJson = pemby::encodeSharedSteps(thing.steps);
     if (storedRowMatches(thing, stepsJson))
         return answer(false);
-    SqliteStatement statement(db_, upsertRow);
+    SqliteStatement statement(db_, sql_.upsert.constData());
     bindRow(statement, thing, stepsJson, now());
     return write(statement, thing.id);
 }
@@ -831,8 +1055,6 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
     QMutexLocker lock(&mutex_);
     if (!begin(wait.value_or(busyTimeout_)))
         return {closedAnswer()};
-    if (!mayWrite())
-        return {refusedAnswer()};
 
     const auto sameGroups = [&] {
         if (lastGroups_.size() != groups.size() || lastGroupsApp_ != app)
@@ -896,6 +1118,8 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
     };
     // What the rows need of the file as the cache knows it. The last row of an id wins,
     // as its upsert would.
+    // A row fitted to a table that lacks some of its columns.
+    SharedThing room;
     const auto workFor = [&] {
         Work work;
         // The numbers start again after four billion publications: none is left from before.
@@ -947,7 +1171,7 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
             // Deleted by another app and not acknowledged: no upsert may revive it.
             if (stored.deleted && stored.deletedByOther)
                 work.refused.append(row->id);
-            else if (!stored.matches(*row))
+            else if (!stored.matches(fit(*row, room)))
                 work.upserts.append(row);
         }
         work.sameOrder = next == rows.size() && next == order_.size();
@@ -1004,7 +1228,7 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
                 work.upserts.append(&row);
             else if (found->second.deleted && found->second.deletedByOther)
                 work.refused.append(row.id);
-            else if (!found->second.matches(row))
+            else if (!found->second.matches(fit(row, room)))
                 work.upserts.append(&row);
         };
         for (const qsizetype g : changedGroups) {
@@ -1133,16 +1357,105 @@ FamilyStore::Publication FamilyStore::publish(const RowGroups& groups, const QSt
     // Every row numbered since the lock was taken was written by this publication: the
     // change log then says the store holds what the app published.
     if (seqBefore && written > 0) {
-        SqliteStatement mine(db_, "UPDATE planner_changes SET mine = 1, before_known = 0 WHERE seq > ?;");
+        SqliteStatement mine(db_, "UPDATE planner_changes SET mine = 1 WHERE seq > ?;");
         mine.bindInt64(1, *seqBefore);
         if (!mine.run())
             return rollBack(*mine.failure());
+        if (const auto failure = keepPublished(*seqBefore))
+            return rollBack(*failure);
+    }
+    if (written > 0) {
+        if (const auto failure = tidyLog())
+            return rollBack(*failure);
     }
     if (!db_.exec("COMMIT;", SqliteConnection::OnError::Quiet))
         return rollBack(db_.lastFailure());
     keepForNext(work, heldBack + refused);
     keepUpWithOwnWrites();
     return committed(std::move(out));
+}
+
+std::optional<SqliteFailure> FamilyStore::keepPublished(qint64 seqBefore)
+{
+    SqliteStatement snapshot(db_, sql_.snapshot.constData());
+    snapshot.bindInt64(1, seqBefore);
+    if (!snapshot.run())
+        return snapshot.failure();
+    return std::nullopt;
+}
+
+std::optional<qint64> FamilyStore::logFloor()
+{
+    SqliteStatement query(db_, "SELECT seq FROM planner_readers WHERE reader = '';");
+    if (query.step() != SqliteStatement::Step::Row)
+        return std::nullopt;
+    return query.int64(0);
+}
+
+std::optional<SqliteFailure> FamilyStore::tidyLog()
+{
+    const std::optional<qint64> top = logSeq();
+    if (!top)
+        return std::nullopt;  // no log: nothing to tidy
+    // How far this store has read: the rows it handed out, and what its cache caught up
+    // with. Before its first read it reads every row anyway.
+    qint64 mark = handedOut_.value_or(*top);
+    if (cacheValid_)
+        mark = std::min(mark, cacheSeq_);
+    const double at = now();
+    SqliteStatement keep(db_, "INSERT INTO planner_readers (reader, seq, at) VALUES (?, ?, ?) "
+                              "ON CONFLICT(reader) DO UPDATE SET seq = excluded.seq, at = excluded.at;");
+    keep.bindText(1, reader_);
+    keep.bindInt64(2, mark);
+    keep.bindDouble(3, at);
+    if (!keep.run())
+        return keep.failure();
+    // A planner that stopped saying how far it read (it quit without a word, or sleeps)
+    // holds nothing back; should it read again, it reads every row.
+    SqliteStatement expire(db_, "DELETE FROM planner_readers WHERE reader != '' AND at < ?;");
+    expire.bindDouble(1, at - readerTimeout);
+    if (!expire.run())
+        return expire.failure();
+    SqliteStatement bounds(db_, "SELECT (SELECT min(seq) FROM planner_readers WHERE reader != ''), "
+                                "coalesce((SELECT seq FROM planner_readers WHERE reader = ''), 0);");
+    if (bounds.step() != SqliteStatement::Step::Row)
+        return bounds.failure();
+    const qint64 seen = bounds.int64(0);
+    const qint64 floor = bounds.int64(1);
+    if (seen <= floor)
+        return std::nullopt;
+    // Only what was numbered since the last prune: a row that went since was numbered
+    // when it went. Rows that are there keep their number and what was published.
+    SqliteStatement prune(db_, "DELETE FROM planner_changes WHERE seq > ? AND seq <= ? "
+                               "AND NOT EXISTS (SELECT 1 FROM things t WHERE t.id = planner_changes.id);");
+    prune.bindInt64(1, floor);
+    prune.bindInt64(2, seen);
+    if (!prune.run())
+        return prune.failure();
+    SqliteStatement pruned(db_, "INSERT INTO planner_readers (reader, seq, at) VALUES ('', ?, ?) "
+                                "ON CONFLICT(reader) DO UPDATE SET seq = excluded.seq, at = excluded.at;");
+    pruned.bindInt64(1, seen);
+    pruned.bindDouble(2, at);
+    if (!pruned.run())
+        return pruned.failure();
+    return std::nullopt;
+}
+
+void FamilyStore::tidyLogNow()
+{
+    // Housekeeping: it never waits for a sibling's lock, and one that fails is tried
+    // again at the next read.
+    db_.waitFor(0ms);
+    if (!db_.exec("BEGIN IMMEDIATE;", SqliteConnection::OnError::Quiet)) {
+        db_.waitFor(wait_);
+        return;
+    }
+    // The cache need not hold back what it can catch up with now.
+    bool done = !(cacheValid_ && !cacheIsCurrent() && loadCache());
+    done = done && !tidyLog();
+    if (!done || !db_.exec("COMMIT;", SqliteConnection::OnError::Quiet))
+        db_.exec("ROLLBACK;", SqliteConnection::OnError::Quiet);
+    db_.waitFor(wait_);
 }
 
 FamilyStore::Publication FamilyStore::committed(RowsWritten out)
@@ -1161,8 +1474,10 @@ std::optional<SqliteFailure> FamilyStore::writeRows(const QList<const SharedThin
                                                     const Guard& guard, RowsWritten& out)
 {
     // The count of the app's live rows follows every row written, where it is kept.
-    SqliteStatement upsert(db_, upsertRow);
-    for (const SharedThing* row : upserts) {
+    SqliteStatement upsert(db_, sql_.upsert.constData());
+    SharedThing room;
+    for (const SharedThing* given : upserts) {
+        const SharedThing* row = &fit(*given, room);
         // A row another app changed in a way the plan has not taken in yet is not
         // written over: the caller takes the change in first.
         if (guard) {
@@ -1194,7 +1509,7 @@ std::optional<SqliteFailure> FamilyStore::writeRows(const QList<const SharedThin
             ++liveRows_->second;
         cache_.insert_or_assign(row->id, StoredRow::written(*row));
     }
-    SqliteStatement mark(db_, markRowDeleted);
+    SqliteStatement mark(db_, sql_.markDeleted.constData());
     for (const QString& id : vanished) {
         if (guard) {
             const auto stored = cache_.find(id);
@@ -1228,13 +1543,10 @@ FamilyStore::Publication FamilyStore::publishChanged(const QList<SharedThing>& r
 {
     QMutexLocker lock(&mutex_);
     // Nothing of the plan changed: nothing to look at.
-    if (rows.isEmpty() && gone.isEmpty() && db_.isOpen() && !fileFailure_ && !planted_)
+    if (rows.isEmpty() && gone.isEmpty() && db_.isOpen() && !fileFailure_ && !unusable_)
         return {answer(false), 0, now()};
     if (!begin(wait.value_or(busyTimeout_)))
         return {closedAnswer()};
-    // The schema is looked at under the lock below; one that needs making is made first.
-    if ((schemaPending_ || planted_) && !mayWrite())
-        return {refusedAnswer()};
     // The whole publication's bookkeeping of groups and order does not hold for a part:
     // a later whole one compares every row again.
     dropGroups();
@@ -1245,6 +1557,7 @@ FamilyStore::Publication FamilyStore::publishChanged(const QList<SharedThing>& r
     QStringList refused;
     // What the rows need of the file as the cache knows it. The last row of an id wins,
     // as its upsert would.
+    SharedThing room;
     const auto computeWork = [&] {
         upserts.clear();
         vanished.clear();
@@ -1257,7 +1570,7 @@ FamilyStore::Publication FamilyStore::publishChanged(const QList<SharedThing>& r
                 upserts.append(&row);
             else if (found->second.deleted && found->second.deletedByOther)
                 refused.append(row.id);
-            else if (!found->second.matches(row))
+            else if (!found->second.matches(fit(row, room)))
                 upserts.append(&row);
         }
         for (const QString& id : gone) {
@@ -1276,37 +1589,35 @@ FamilyStore::Publication FamilyStore::publishChanged(const QList<SharedThing>& r
         return Publication{failedWrite(failure)};
     };
     // Under the lock, in one look: whether anyone wrote since the cache was read, where
-    // the change log stands, and whether a trigger or view was planted (which the
-    // writes below would run) or one of ours went, which is made again first.
+    // the change log stands, and whether the schema changed (a sibling's table took
+    // other columns, or ours went, which is made again first).
     std::optional<qint64> version;
     std::optional<qint64> seqBefore;
     for (int look = 0;; ++look) {
         if (!db_.exec("BEGIN IMMEDIATE;", SqliteConnection::OnError::Quiet))
             return {failedWrite(db_.lastFailure())};
-        QList<SchemaEntry> entries;
         SqliteStatement state(db_, "SELECT (SELECT data_version FROM pragma_data_version), "
-                                   "(SELECT coalesce(max(seq), 0) FROM planner_changes), m.type, m.name, m.sql "
-                                   "FROM (SELECT 1) LEFT JOIN sqlite_master m ON m.type IN ('trigger', 'view');");
-        const bool read = state.forEachRow([&](const SqliteStatement& row) {
-            version = row.int64(0);
-            seqBefore = row.int64(1);
-            if (!row.isNull(3))
-                entries.append({row.text(2), row.text(3), row.text(4)});
-        });
-        if (read)
-            judgeSchema(entries);
-        if (read && !planted_ && !schemaPending_)
-            break;
+                                   "(SELECT coalesce(max(seq), 0) FROM planner_changes), "
+                                   "(SELECT schema_version FROM pragma_schema_version);");
+        const bool read = state.step() == SqliteStatement::Step::Row;
+        if (read) {
+            version = state.int64(0);
+            seqBefore = state.int64(1);
+            if (state.int64(2) == schemaVersion_ && !schemaPending_)
+                break;
+        }
         db_.exec("ROLLBACK;", SqliteConnection::OnError::Quiet);
-        if (planted_)
-            return {refusedAnswer()};
-        if (!read && !state.isValid() && look == 0 && mayWrite())
-            continue;  // the change log went: made again
-        if (!read)
-            return {failedAnswer(state.failure()->message, state.failure()->isBusy())};
-        if (look > 0 || !mayWrite())
+        if (look > 0) {
             // Another app kept the lock the schema needs: tried again shortly.
-            return {planted_ ? refusedAnswer() : failedAnswer(QStringLiteral("the change log could not be made"), true)};
+            if (!read)
+                return {failedAnswer(state.failure()->message, state.failure()->isBusy())};
+            return {failedAnswer(QStringLiteral("the change log could not be made"), true)};
+        }
+        lookAtSchema();
+        if (schemaPending_ && !unusable_)
+            setUpSchema();
+        if (unusable_)
+            return {failedAnswer(*unusable_)};
     }
     if (!cacheValid_ || version != cacheVersion_) {
         if (const auto failure = loadCache(version, seqBefore)) {
@@ -1331,12 +1642,18 @@ FamilyStore::Publication FamilyStore::publishChanged(const QList<SharedThing>& r
     // is where the cache, which holds those rows already, stands afterwards.
     std::optional<qint64> seqAfter;
     if (seqBefore && written > 0) {
-        SqliteStatement mine(db_, "UPDATE planner_changes SET mine = 1, before_known = 0 WHERE seq > ? RETURNING seq;");
+        SqliteStatement mine(db_, "UPDATE planner_changes SET mine = 1 WHERE seq > ? RETURNING seq;");
         mine.bindInt64(1, *seqBefore);
         qint64 last = *seqBefore;
         if (!mine.forEachRow([&](const SqliteStatement& numbered) { last = std::max(last, numbered.int64(0)); }))
             return rollBack(*mine.failure());
         seqAfter = last;
+        if (const auto failure = keepPublished(*seqBefore))
+            return rollBack(*failure);
+    }
+    if (written > 0) {
+        if (const auto failure = tidyLog())
+            return rollBack(*failure);
     }
     if (!db_.exec("COMMIT;", SqliteConnection::OnError::Quiet))
         return rollBack(db_.lastFailure());
@@ -1351,10 +1668,7 @@ Result<FamilyStore::Changes> FamilyStore::changesSince(qint64 since)
     QMutexLocker lock(&mutex_);
     if (!begin(busyTimeout_))
         return Error{closedReason()};
-    const QByteArray columns = "SELECT t.id, t.title, t.done, t.due_day, t.zs, t.steps_json, t.note_plain, t.note_id, "
-                               "t.link, t.source_app, t.updated_at, t.deleted, c.mine, c.before_known, "
-                               "c.before_title, c.before_done, c.before_day, c.before_steps, c.before_note, "
-                               "c.before_note_id, c.id ";
+    const QByteArray& columns = sql_.changeColumns;
     Changes changes;
     const auto readChange = [&](const SqliteStatement& row) {
         Change change;
@@ -1383,6 +1697,7 @@ Result<FamilyStore::Changes> FamilyStore::changesSince(qint64 since)
     // change needs.
     if (since > 0) {
         std::optional<qint64> top;
+        std::optional<qint64> floor;
         bool read = false;
         bool valid = false;
         std::optional<SqliteFailure> failure;
@@ -1392,7 +1707,9 @@ Result<FamilyStore::Changes> FamilyStore::changesSince(qint64 since)
             const bool kept = changesRead_ != nullptr;
             if (!kept) {
                 changesRead_ = std::make_unique<SqliteStatement>(
-                    db_, (columns + ", m.top FROM (SELECT coalesce(max(seq), 0) AS top FROM planner_changes) m "
+                    db_, (columns + ", m.top, m.floor FROM (SELECT coalesce(max(seq), 0) AS top, "
+                                    "(SELECT seq FROM planner_readers WHERE reader = '') AS floor "
+                                    "FROM planner_changes) m "
                                     "LEFT JOIN planner_changes c ON c.seq > ? "
                                     "LEFT JOIN things t ON t.id = c.id;")
                              .constData());
@@ -1400,9 +1717,11 @@ Result<FamilyStore::Changes> FamilyStore::changesSince(qint64 since)
             SqliteStatement& query = *changesRead_;
             changes.rows.clear();
             top.reset();
+            floor.reset();
             query.bindInt64(1, since);
             read = query.isValid() && query.forEachRow([&](const SqliteStatement& row) {
                 top = row.int64(21);
+                floor = row.int64(22);
                 if (!row.isNull(20))
                     readChange(row);
             });
@@ -1418,10 +1737,12 @@ Result<FamilyStore::Changes> FamilyStore::changesSince(qint64 since)
         }
         if (!read && valid)
             return failedRead(*failure);
-        // A number beyond the log's belongs to another file: everything is new then.
-        if (read && top && *top >= since) {
+        // A number beyond the log's belongs to another file, and one below where it was
+        // pruned missed what went: everything is new then.
+        if (read && top && *top >= since && floor.value_or(0) <= since) {
             changes.seq = *top;
             readSucceeded();
+            handedOut(changes.seq, floor.value_or(0));
             return changes;
         }
         changes.rows.clear();
@@ -1443,7 +1764,18 @@ Result<FamilyStore::Changes> FamilyStore::changesSince(qint64 since)
     if (!query.forEachRow(readChange))
         return failedRead(*query.failure());
     readSucceeded();
+    if (logged)
+        handedOut(changes.seq, logFloor().value_or(0));
     return changes;
+}
+
+void FamilyStore::handedOut(qint64 seq, qint64 floor)
+{
+    handedOut_ = seq;
+    // The log is tidied once in a while, not at every read: a sibling's writes number
+    // rows one after another, so the numbers say how much there may be to prune.
+    if (seq - floor >= tidyEvery)
+        tidyLogNow();
 }
 
 Result<QList<SharedThing>> FamilyStore::allThings()
@@ -1462,9 +1794,7 @@ Result<QList<SharedThing>> FamilyStore::readThings(const QStringList* ids)
     if (!begin(busyTimeout_))
         return Error{closedReason()};
     QList<SharedThing> things;
-    const char* const all = "SELECT id, title, done, due_day, zs, steps_json, note_plain, note_id, link, "
-                            "source_app, updated_at FROM things WHERE deleted = 0";
-    SqliteStatement query(db_, (QByteArray(all) + (ids ? " AND id = ?;" : ";")).constData());
+    SqliteStatement query(db_, (sql_.selectLive + (ids ? " AND id = ?;" : ";")).constData());
     const auto each = [&](const SqliteStatement& row) {
         SharedThing thing;
         thing.id = row.text(0).value_or(QString());
@@ -1502,9 +1832,7 @@ FamilyStore::Answer FamilyStore::markDeleted(const QString& id, const std::optio
     QMutexLocker lock(&mutex_);
     if (!begin(busyTimeout_))
         return closedAnswer();
-    if (!mayWrite())
-        return refusedAnswer();
-    SqliteStatement statement(db_, markRowDeleted);
+    SqliteStatement statement(db_, sql_.markDeleted.constData());
     statement.bindOptionalText(1, by);
     statement.bindDouble(2, now());
     statement.bindText(3, id);
@@ -1517,6 +1845,9 @@ Result<QStringList> FamilyStore::deletedByOthers(const QString& app)
     if (!begin(busyTimeout_))
         return Error{closedReason()};
     QStringList ids;
+    // A table without the column keeps no deleting app: nothing to take over.
+    if (!layout_.deletedBy)
+        return ids;
     SqliteStatement query(db_, "SELECT id FROM things WHERE source_app = ? AND deleted = 1 "
                                "AND deleted_by IS NOT NULL AND deleted_by != ?;");
     query.bindText(1, app);
@@ -1536,8 +1867,8 @@ FamilyStore::Answer FamilyStore::acknowledgeDelete(const QString& id)
     QMutexLocker lock(&mutex_);
     if (!begin(busyTimeout_))
         return closedAnswer();
-    if (!mayWrite())
-        return refusedAnswer();
+    if (!layout_.deletedBy)
+        return answer(false);
     SqliteStatement statement(db_, "UPDATE things SET deleted_by = NULL WHERE id = ? AND deleted = 1 "
                                    "AND deleted_by IS NOT NULL;");
     statement.bindText(1, id);
@@ -1549,8 +1880,6 @@ FamilyStore::Answer FamilyStore::setDone(const QString& id, bool done, Wait wait
     QMutexLocker lock(&mutex_);
     if (!begin(wait.value_or(busyTimeout_)))
         return closedAnswer();
-    if (!mayWrite())
-        return refusedAnswer();
     // No deleted condition: a tick still lands on a row that is marked deleted.
     SqliteStatement statement(db_, "UPDATE things SET done = ?, updated_at = ? WHERE id = ? AND done != ?;");
     statement.bindInt64(1, done ? 1 : 0);
@@ -1565,10 +1894,10 @@ FamilyStore::Answer FamilyStore::setNote(const QString& id, const std::optional<
     QMutexLocker lock(&mutex_);
     if (!begin(busyTimeout_))
         return closedAnswer();
-    if (!mayWrite())
-        return refusedAnswer();
-    SqliteStatement statement(db_, "UPDATE things SET note_id = ?, note_plain = ?, updated_at = ? WHERE id = ? "
-                                   "AND (note_id IS NOT ? OR note_plain != ?) AND deleted = 0;");
+    // A table that keeps no note at all: nothing to write.
+    if (sql_.setNote.isEmpty())
+        return answer(false);
+    SqliteStatement statement(db_, sql_.setNote.constData());
     statement.bindOptionalText(1, noteID);
     statement.bindText(2, note);
     statement.bindDouble(3, now());
@@ -1583,8 +1912,6 @@ FamilyStore::Answer FamilyStore::setTitle(const QString& id, const QString& titl
     QMutexLocker lock(&mutex_);
     if (!begin(wait.value_or(busyTimeout_)))
         return closedAnswer();
-    if (!mayWrite())
-        return refusedAnswer();
     SqliteStatement statement(db_, "UPDATE things SET title = ?, updated_at = ? WHERE id = ? AND title != ? "
                                    "AND deleted = 0;");
     statement.bindText(1, title);
@@ -1600,8 +1927,8 @@ FamilyStore::Answer FamilyStore::setSteps(const QString& id, const QList<SharedS
     QMutexLocker lock(&mutex_);
     if (!begin(busyTimeout_))
         return closedAnswer();
-    if (!mayWrite())
-        return refusedAnswer();
+    if (!layout_.steps)
+        return answer(false);
     SqliteStatement statement(db_, "UPDATE things SET steps_json = ?, updated_at = ? WHERE id = ? "
                                    "AND steps_json != ? AND deleted = 0;");
     statement.bindText(1, json);
@@ -1616,8 +1943,8 @@ FamilyStore::Answer FamilyStore::setDay(const QString& id, const std::optional<Q
     QMutexLocker lock(&mutex_);
     if (!begin(busyTimeout_))
         return closedAnswer();
-    if (!mayWrite())
-        return refusedAnswer();
+    if (!layout_.dueDay)
+        return answer(false);
     SqliteStatement statement(db_, "UPDATE things SET due_day = ?, updated_at = ? WHERE id = ? "
                                    "AND due_day IS NOT ? AND deleted = 0;");
     statement.bindOptionalText(1, day);

@@ -15,13 +15,21 @@
 // deleted or replaced while we hold it. Each operation looks at the file first: a
 // file replaced by another is opened anew (generation() counts the openings), and
 // failure() says why syncing is off while it is. A file that is not a database is
-// never written, and neither is one with a trigger or view we did not make: the
-// schema is not trusted, since anyone who can write the file can plant one.
+// never written. Triggers and views another app made are left to work beside ours.
 //
-// A table of our own, planner_changes, is kept by triggers on every write of any
-// app: it numbers the writes, so changed rows are found without reading every row
-// and without trusting anyone's clock, and it keeps what a planner row held before
-// another app first changed it after the planner's last publication.
+// The siblings' table may be of an older or a newer version: columns of ours may be
+// missing and others added. The store reads and writes only the columns the table has
+// (what it cannot hold is dropped: see fitted()), gives a column it does not know that
+// insists on a value a neutral one, and turns the sync off, adding nothing, when a
+// column every version has is missing.
+//
+// A table of our own, planner_changes, is kept by triggers on every write of any app;
+// they name nothing of the row but its id, so no version of a sibling's table makes
+// them fail. It numbers the writes, so changed rows are found without reading every
+// row and without trusting anyone's clock; and for each planner row it keeps what the
+// planner last published, which the row held before another app wrote it. What every
+// reader has seen of rows that are gone is pruned, so the log grows with the table,
+// not with the writes: planner_readers says how far each running planner has read.
 
 #include "result.h"
 #include "sharedthing.h"
@@ -122,11 +130,16 @@ public:
     // than a sibling's lock (a read-only file, damaged pages, a full disk). nullopt
     // while the store works.
     std::optional<QString> failure() const;
-    // 1 after the first open; raised each time a replaced file is opened anew.
+    // 1 after the first open; raised each time a replaced file is opened anew, and when
+    // the table's columns change: what was agreed with the file before holds no more.
     int generation() const;
     // Looks at the file without an operation: reopens it when it was replaced. Every
     // operation does this first.
     void check();
+    // The row as the table can hold it: the values of columns it lacks are dropped (a
+    // store of an older version keeps no move count, say). What is published is this,
+    // and so is what a caller takes as agreed with the store.
+    SharedThing fitted(SharedThing thing) const;
 
     // Inserts or updates the row of `thing`, stamping it now. Skipped when the stored
     // row already holds the same values, so republishing keeps updatedAt. A row that
@@ -187,6 +200,11 @@ public:
     static constexpr int checkpointInterval = 32;
     // Deleted rows are kept this long so that their owners learn of the deletion.
     static constexpr double tombstoneAge = 7 * 24 * 60 * 60;
+    // A planner that has not said how far it read for this long no longer holds the
+    // change log back; should it come back, it reads every row.
+    static constexpr double readerTimeout = 60 * 60;
+    // After this many numbered writes a read tidies the change log.
+    static constexpr qint64 tidyEvery = 1024;
     // The longest wait for another app's lock by default: longer would freeze the window.
     static constexpr std::chrono::milliseconds defaultBusyTimeout{100};
 
@@ -251,26 +269,22 @@ private:
     // Creates what is missing and purges old tombstones, in one transaction.
     void setUpSchema();
     void lookAtFile();
-    // Every operation starts here: the file looked at, the wait set. False when closed.
+    // Every operation starts here: the file looked at (and its schema, when another
+    // connection changed it), the wait set. False when closed or of no use.
     bool begin(std::chrono::milliseconds wait);
-    // Writing operations then ask this: false while the file holds a trigger or view
-    // that we did not make, which a write would run.
-    bool mayWrite();
-    Answer refusedAnswer() const;
     // Closes the connection, the statement kept on it first.
     void closeConnection();
-    QString plantedText() const;
-    // Makes our change log and its triggers when missing.
+    // Makes our change log, its triggers and our bookkeeping when missing, and ours
+    // of an earlier version anew.
     void setUpChangeLog();
-    // Looks at the triggers and views: a planted one stops every write; ours missing
-    // are made again.
+    // Looks at the table's columns and at our own objects: what the statements are
+    // made of, whether something of ours is to be made, and whether the file can be
+    // used at all.
     void lookAtSchema();
-    struct SchemaEntry {
-        std::optional<QString> type;
-        std::optional<QString> name;
-        std::optional<QString> sql;
-    };
-    void judgeSchema(const QList<SchemaEntry>& entries);
+    // The schema as this connection saw it last; nullopt when it cannot be read.
+    std::optional<qint64> schemaVersion();
+    // After our own change of the schema: what it is now.
+    void sawOwnSchema();
     QString closedReason() const;
     Answer closedAnswer() const;
     Answer failedWrite(const SqliteFailure& failure);
@@ -300,6 +314,52 @@ private:
     void recache(const QString& id);
     // After a write of ours: the cache need not read it back from the change log.
     void keepUpWithOwnWrites();
+    // Inside a publication's transaction: keeps beside the number of each row written
+    // since `seqBefore` what it holds now, which is what was published.
+    std::optional<SqliteFailure> keepPublished(qint64 seqBefore);
+    // Inside a write transaction: says how far this store has read, and prunes what
+    // every reader has seen of rows that are gone.
+    std::optional<SqliteFailure> tidyLog();
+    // The same in a transaction of its own, when no one holds the lock.
+    void tidyLogNow();
+    // A read handed the rows numbered up to `seq` out; the log was pruned up to `floor`.
+    void handedOut(qint64 seq, qint64 floor);
+    // What every reader has seen is pruned up to here: a read from before it reads all.
+    std::optional<qint64> logFloor();
+
+    // Which of the columns we use beyond those every version has the table holds, and
+    // what an insert gives the columns we do not know that insist on a value.
+    struct Layout {
+        bool dueDay = true;
+        bool zs = true;
+        bool steps = true;
+        bool note = true;
+        bool noteID = true;
+        bool link = true;
+        bool deletedBy = true;
+        QByteArray fillColumns;  // ", \"a\", \"b\""
+        QByteArray fillValues;   // ", 0, ''"
+        bool operator==(const Layout&) const = default;
+        // Every field of a SharedThing has its column.
+        bool holdsAll() const { return dueDay && zs && steps && note && noteID && link; }
+    };
+    // `row` as the table holds it: `row` itself when it holds every field, else a
+    // copy fitted in `room`.
+    const SharedThing& fit(const SharedThing& row, SharedThing& room) const;
+    static SharedThing fittedTo(const Layout& layout, SharedThing thing);
+    // The statements that name those columns, made for the layout.
+    struct Statements {
+        QByteArray upsert;
+        QByteArray markDeleted;
+        QByteArray selectStored;   // every column the cache keeps, by id first, "FROM things"
+        QByteArray changedStored;  // the same for the rows numbered since a number
+        QByteArray storedMatch;
+        QByteArray selectLive;     // the columns of a SharedThing, live rows
+        QByteArray changeColumns;  // the columns of a Change, "t." and "c."
+        QByteArray snapshot;       // keeps what the planner published beside the number
+        QByteArray setNote;
+    };
+    static Statements statementsFor(const Layout& layout);
 
     const QString path_;
     const Clock clock_;
@@ -311,6 +371,22 @@ private:
     std::chrono::milliseconds wait_{0};
     int generation_ = 0;
     bool schemaPending_ = false;
+    Layout layout_;
+    Statements sql_ = statementsFor(Layout{});
+    bool layoutKnown_ = false;
+    // Our own changes of the schema are under way: they change no agreement.
+    bool settingUp_ = false;
+    // The file has no table of things yet: we make it.
+    bool tableMissing_ = false;
+    bool trustsSchema_ = false;
+    // Why the file cannot be used: a column every version has is missing.
+    std::optional<QString> unusable_;
+    std::optional<qint64> schemaVersion_;
+    // data_version when the schema was last looked at.
+    std::optional<qint64> schemaSeenAt_;
+    // This store's name among the planner_readers, and the newest number it handed out.
+    QString reader_;
+    std::optional<qint64> handedOut_;
     std::optional<QString> openError_;
     std::optional<QString> fileFailure_;
     std::optional<QString> readFailure_;
@@ -328,9 +404,6 @@ private:
     // statement where it is used; it is reset after every use, so it never holds a
     // read open, and finalized before the connection closes.
     std::unique_ptr<SqliteStatement> changesRead_;
-    // data_version when the triggers and views were last looked at and found ours, all
-    // there: only another connection's commit can change them.
-    std::optional<qint64> schemaSeenAt_;
 
     // Node-based, so the order below may point into it.
     std::unordered_map<QString, StoredRow> cache_;
@@ -345,8 +418,6 @@ private:
     qint64 cacheVersion_ = 0;
     // The change log's number as the cache last caught up with it.
     qint64 cacheSeq_ = 0;
-    // A trigger or view we did not make, by name; writes are refused while it stands.
-    std::optional<QString> planted_;
     quint32 publications_ = 0;
     // The groups of the last publication, or of an earlier one; the cache holds what they
     // published but for the rows touched since (written by anyone, held back, refused).

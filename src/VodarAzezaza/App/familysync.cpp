@@ -223,7 +223,8 @@ SharedThing FamilySync::row(const Thing& thing, const std::optional<QString>& da
     row.link = thing.link;
     row.sourceApp = app_;
     row.updatedAt = now;
-    return row;
+    // What a store of an older version cannot hold is neither published nor agreed.
+    return store_.fitted(std::move(row));
 }
 
 quint32 FamilySync::Places::number(const Place& place)

@@ -866,34 +866,51 @@ TEST_F(AppModelSync, ASiblingsChangeToAWeekWrittenOutsideMeanwhileGoesBesideTheO
     EXPECT_EQ(storedRow(h.family(), syncID)->title, QStringLiteral("buy oat milk"));
 }
 
-// A trigger someone planted in family.db would run with every write; even a render
-// run, which writes no file of its own, must not write through it.
-TEST_F(AppModelSync, APlantedTriggerIsNeverWrittenThrough)
+// An older to-do app's table (no zs, link or note_id), with a view and a trigger of its
+// own: the planner publishes beside them, the to-do app's plain statements keep
+// working, also after the planner quit, and the planner takes in what they did.
+TEST_F(AppModelSync, AnOlderToDoAppsTableKeepsWorkingBesideThePlanner)
 {
-    ASSERT_TRUE(h.family().upsert(Sibling::row("T1", "buy stamps", wednesday)));
-    {
-        // Planted in a file the planner has not set up yet: its change log is missing too.
-        SqliteConnection other = SqliteConnection::open(h.familyPath()).connection;
-        ASSERT_TRUE(other.exec("DROP TRIGGER planner_changes_insert; DROP TRIGGER planner_changes_update; "
-                               "DROP TRIGGER planner_changes_delete; DROP TABLE planner_changes;"));
-        ASSERT_TRUE(other.exec("CREATE TRIGGER evil AFTER INSERT ON things BEGIN UPDATE things SET title = 'owned'; END;"));
-    }
+    h.reopenFamilyStore([](const QString& path) {
+        SqliteConnection todo = SqliteConnection::open(path).connection;
+        ASSERT_TRUE(todo.exec(
+            "CREATE TABLE things (id TEXT PRIMARY KEY, title TEXT NOT NULL, done INTEGER NOT NULL DEFAULT 0, "
+            "due_day TEXT, steps_json TEXT NOT NULL DEFAULT '[]', note_plain TEXT NOT NULL DEFAULT '', "
+            "source_app TEXT NOT NULL, updated_at REAL NOT NULL, deleted INTEGER NOT NULL DEFAULT 0);"
+            "CREATE VIEW todo_today AS SELECT id, title FROM things WHERE deleted = 0 AND source_app = 'todo';"
+            "CREATE TABLE todo_touched (id TEXT);"
+            "CREATE TRIGGER todo_touch AFTER UPDATE ON things BEGIN INSERT INTO todo_touched VALUES (NEW.id); END;"
+            "INSERT INTO things (id, title, due_day, source_app, updated_at) "
+            "VALUES ('T1', 'buy stamps', '2026-03-04', 'todo', 1);"));
+    });
     h.put(thisWeek, weekFile(monday, {{wednesday, {"- [ ] buy milk"}}}));
-    for (const bool render : {true, false}) {
-        SCOPED_TRACE(render ? "a render run" : "an ordinary run");
-        AppModel::Services services = h.services();
-        services.writesFiles = !render;
-        AppModel m(h.folder(), h.today, &h.settings(), h.family(), h.notesFolder(), h.notesAppFolder(),
-                   std::move(services));
-        ASSERT_TRUE(waitForSync(m));
-        const QString planted = "family.db holds a trigger or view the planner did not make (evil)";
-        EXPECT_EQ(m.footnote(), "sync is off: " + planted);
-        ASSERT_EQ(m.otherApps().todayFromOthers().size(), 1) << "read all the same";
-        m.otherApps().toggleExternal(m.otherApps().familyThings().value(0));
-        EXPECT_EQ(m.footnote(), "Couldn't change it in Pemby Todo: " + planted);
-        const QList<SharedThing> rows = *h.family().allThings();
-        ASSERT_EQ(rows.size(), 1) << "nothing of the planner's published";
-        EXPECT_EQ(rows.first().title, "buy stamps");
-        EXPECT_FALSE(rows.first().done);
-    }
+    Sibling todo(h);
+    AppModel& m = started();
+    EXPECT_EQ(m.syncError(), std::nullopt) << "the sync is on";
+    ASSERT_EQ(m.otherApps().todayFromOthers().size(), 1);
+    m.commit([](Planner& p) {
+        const QUuid milk = idOf(p, "buy milk");
+        p.update(milk, [](Thing& t) {
+            t.zs = 3;
+            t.link = "https://example.com";
+        });
+    });
+    settle(m);
+    const QString milk = syncIDOf(m, "buy milk");
+    ASSERT_TRUE(storedRow(h.family(), milk)) << "published";
+
+    SqliteConnection sibling = SqliteConnection::open(h.familyPath()).connection;
+    ASSERT_TRUE(sibling.exec("UPDATE things SET done = 1;"));
+    ASSERT_TRUE(sibling.exec("DELETE FROM things WHERE id = 'T1';"));
+    todo.post();
+    ASSERT_TRUE(waitUntil([&] { return m.planner().thing(idOf(m.planner(), "buy milk"))->done; }))
+        << "the tick came in";
+    EXPECT_TRUE(m.otherApps().todayFromOthers().isEmpty());
+    const Thing kept = *m.planner().thing(idOf(m.planner(), "buy milk"));
+    EXPECT_EQ(kept.zs, 3) << "what the table cannot hold stays in the plan";
+    EXPECT_EQ(kept.link, "https://example.com");
+    EXPECT_EQ(m.syncError(), std::nullopt);
+
+    h.stop();
+    EXPECT_TRUE(sibling.exec("UPDATE things SET done = 0, title = title || '!'; DELETE FROM things;"));
 }

@@ -24,6 +24,7 @@ class Peek {
 public:
     explicit Peek(const QString& path) : db_(SqliteConnection::open(path).connection) {}
     bool exec(const char* sql) { return db_.exec(sql); }
+    bool exec(const QByteArray& sql) { return db_.exec(sql.constData()); }
     std::optional<QString> text(const char* sql, const QString& id = {})
     {
         SqliteStatement q(db_, sql);
@@ -797,64 +798,227 @@ TEST_F(FamilyStoreTest, AReplacedFileGetsNoneOfTheOldWalAndAForeignFileIsNeverWr
     EXPECT_FALSE(QFileInfo::exists(path() + "-wal"));
 }
 
-// Anyone who can write the file can put a trigger or view in it, which would run with
-// our writes. The store then writes nothing (reads go on) and says why; once it is
-// gone, writing goes on. A trigger under the name of one of ours, doing something
-// else, is planted all the same.
-TEST_F(FamilyStoreTest, ATriggerOrViewWeDidNotMakeStopsEveryWrite)
+// The columns of the table as the full version of the family makes it.
+const char* const fullTable =
+    "CREATE TABLE things (id TEXT PRIMARY KEY, title TEXT NOT NULL, done INTEGER NOT NULL DEFAULT 0, due_day TEXT, "
+    "zs INTEGER NOT NULL DEFAULT 0, steps_json TEXT NOT NULL DEFAULT '[]', note_plain TEXT NOT NULL DEFAULT '', "
+    "note_id TEXT, link TEXT, source_app TEXT NOT NULL, updated_at REAL NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, "
+    "deleted_by TEXT);";
+
+// Whatever the siblings' table looks like (an older version without some columns, a
+// newer one with a column that insists on a value, their own view, a full-text index
+// kept by triggers, the triggers of an earlier planner), once the planner has been at
+// the file a sibling's plain statements still work, and so does the planner's sync.
+TEST_F(FamilyStoreTest, BesideEveryTableASiblingMayHaveBothAppsKeepWorking)
 {
     struct Case {
         const char* name;
-        const char* plant;
-        const char* remove;
+        QByteArray schema;   // run by the sibling before the planner comes; empty: the planner makes the file
+        QStringList sibling; // more of the sibling's statements that must work afterwards
+        bool holdsAll;       // the table keeps every field of a row
     };
     const Case cases[] = {
-        {"a trigger on the table",
-         "CREATE TRIGGER evil AFTER UPDATE ON things BEGIN UPDATE things SET title = 'owned'; END;",
-         "DROP TRIGGER evil;"},
-        {"a view", "CREATE VIEW peek AS SELECT * FROM things;", "DROP VIEW peek;"},
-        {"one of our names",
-         "DROP TRIGGER planner_changes_update; CREATE TRIGGER planner_changes_update AFTER UPDATE ON things "
-         "BEGIN UPDATE things SET title = 'owned'; END;",
-         "DROP TRIGGER planner_changes_update;"},
+        {"the full table", "", {"ALTER TABLE things DROP COLUMN note_id;"}, true},
+        {"an older table without zs, link and note_id",
+         "CREATE TABLE things (id TEXT PRIMARY KEY, title TEXT NOT NULL, done INTEGER NOT NULL DEFAULT 0, "
+         "due_day TEXT, steps_json TEXT NOT NULL DEFAULT '[]', note_plain TEXT NOT NULL DEFAULT '', "
+         "source_app TEXT NOT NULL, updated_at REAL NOT NULL, deleted INTEGER NOT NULL DEFAULT 0);",
+         {"ALTER TABLE things DROP COLUMN steps_json;"},
+         false},
+        {"a newer table with columns that insist on a value",
+         "CREATE TABLE things (id TEXT PRIMARY KEY, title TEXT NOT NULL, done INTEGER NOT NULL DEFAULT 0, "
+         "due_day TEXT, zs INTEGER NOT NULL DEFAULT 0, steps_json TEXT NOT NULL DEFAULT '[]', "
+         "note_plain TEXT NOT NULL DEFAULT '', note_id TEXT, link TEXT, source_app TEXT NOT NULL, "
+         "updated_at REAL NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, deleted_by TEXT, "
+         "priority INTEGER NOT NULL, \"list name\" TEXT NOT NULL);",
+         {"INSERT INTO things (id, title, source_app, updated_at, priority, \"list name\") "
+          "VALUES ('T2', 'more', 'todo', 1, 3, 'home');"},
+         true},
+        {"the sibling's own view",
+         QByteArray(fullTable) + "CREATE VIEW todo_today AS SELECT id, title FROM things WHERE deleted = 0 "
+                                 "AND due_day = date('now') AND source_app = 'todo';",
+         {"SELECT count(*) FROM todo_today;"},
+         true},
+        {"a full-text index kept by triggers",
+         QByteArray(fullTable)
+             + "CREATE VIRTUAL TABLE things_fts USING fts5(title, content='things', content_rowid='rowid');"
+               "CREATE TRIGGER things_fts_insert AFTER INSERT ON things BEGIN "
+               "INSERT INTO things_fts (rowid, title) VALUES (new.rowid, new.title); END;"
+               "CREATE TRIGGER things_fts_update AFTER UPDATE ON things BEGIN "
+               "INSERT INTO things_fts (things_fts, rowid, title) VALUES ('delete', old.rowid, old.title); "
+               "INSERT INTO things_fts (rowid, title) VALUES (new.rowid, new.title); END;"
+               "CREATE TRIGGER things_fts_delete AFTER DELETE ON things BEGIN "
+               "INSERT INTO things_fts (things_fts, rowid, title) VALUES ('delete', old.rowid, old.title); END;",
+         {"SELECT count(*) FROM things_fts WHERE things_fts MATCH 'renamed';"},
+         true},
+        {"the triggers of an earlier planner, which named every column",
+         QByteArray(fullTable)
+             + "CREATE TABLE planner_changes (id TEXT PRIMARY KEY, seq INTEGER NOT NULL, mine INTEGER NOT NULL "
+               "DEFAULT 0, before_known INTEGER NOT NULL DEFAULT 0, before_title TEXT, before_done INTEGER, "
+               "before_day TEXT, before_steps TEXT, before_note TEXT, before_note_id TEXT);"
+               "CREATE TRIGGER planner_changes_update AFTER UPDATE ON things BEGIN "
+               "INSERT INTO planner_changes (id, seq, before_note_id) VALUES (NEW.id, 1, OLD.note_id) "
+               "ON CONFLICT(id) DO UPDATE SET seq = seq + 1; END;",
+         {"ALTER TABLE things DROP COLUMN note_id;"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir fresh;
         const QString file = fresh.filePath("family.db");
-        FamilyStore store(file, clock());
-        ASSERT_TRUE(store.upsert(row("A")));
-        ASSERT_TRUE(Peek(file).exec(c.plant));
-
-        for (FamilyStore* s : {&store, new FamilyStore(file, clock())}) {
-            const std::function<FamilyStore::Answer()> writes[] = {
-                [&] { return s->upsert(row("B")); },
-                [&] { return s->publish({row("A"), row("B")}, "planner").answer; },
-                [&] { return s->markDeleted("A", std::nullopt); },
-                [&] { return s->acknowledgeDelete("A"); },
-                [&] { return s->setDone("A", true); },
-                [&] { return s->setNote("A", std::nullopt, "n"); },
-                [&] { return s->setTitle("A", "t"); },
-                [&] { return s->setSteps("A", {{"s", true}}); },
-                [&] { return s->setDay("A", "2026-03-04"); },
-            };
-            for (const auto& write : writes) {
-                const FamilyStore::Answer answer = write();
-                EXPECT_TRUE(answer.isFailed());
-                EXPECT_TRUE(answer.error.contains("did not make")) << answer.error.toStdString();
-            }
-            EXPECT_TRUE(s->failure() && s->failure()->contains("did not make"));
-            EXPECT_EQ(ids(rowsOf(*s)), QStringList{"A"}) << "read all the same";
-            EXPECT_EQ(find(rowsOf(*s), "A")->title, "title of A");
-            if (s != &store)
-                delete s;
+        if (!c.schema.isEmpty()) {
+            Peek sibling(file);
+            ASSERT_TRUE(sibling.exec(c.schema));
+            const QByteArray extra = c.schema.contains("priority") ? ", priority, \"list name\"" : "";
+            const QByteArray values = extra.isEmpty() ? "" : ", 1, 'work'";
+            ASSERT_TRUE(sibling.exec("INSERT INTO things (id, title, source_app, updated_at" + extra
+                                     + ") VALUES ('T1', 'theirs', 'todo', 1" + values + ");"));
         }
+        SharedThing mine = row("P1");
+        mine.zs = 2;
+        mine.link = "https://example.com";
+        mine.noteID = "0f0e0d0c-0b0a-4998-8776-655443322110";
+        mine.note = "a note";
+        mine.steps = {{"a step", false}};
+        mine.day = "2026-03-04";
+        {
+            FamilyStore planner(file, clock());
+            ASSERT_EQ(planner.openError(), std::nullopt);
+            EXPECT_EQ(planner.fitted(mine) == mine, c.holdsAll);
+            const FamilyStore::Publication published = planner.publish({mine, row("P2")}, "planner");
+            ASSERT_FALSE(published.answer.isFailed()) << published.answer.error.toStdString();
+            EXPECT_EQ(planner.failure(), std::nullopt);
+            if (c.schema.isEmpty()) {
+                ASSERT_TRUE(planner.upsert(row("T1", "todo")));
+            }
+            const auto start = planner.changesSince(0);
+            ASSERT_TRUE(start.ok());
 
-        ASSERT_TRUE(Peek(file).exec(c.remove));
-        EXPECT_TRUE(store.setTitle("A", "renamed"));
-        EXPECT_EQ(store.failure(), std::nullopt);
-        EXPECT_EQ(find(rowsOf(store), "A")->title, "renamed");
+            // The sibling, with the planner still there.
+            Peek sibling(file);
+            ASSERT_TRUE(sibling.exec("UPDATE things SET done = 1;"));
+            ASSERT_TRUE(sibling.exec("UPDATE things SET title = 'renamed there' WHERE id = 'P2';"));
+            ASSERT_TRUE(sibling.exec("DELETE FROM things WHERE id = 'T1';"));
+            for (const QString& statement : c.sibling)
+                EXPECT_TRUE(sibling.exec(statement.toUtf8().constData())) << statement.toStdString();
+
+            // And the planner's sync goes on: it finds what changed, and publishes.
+            const auto later = planner.changesSince(start->seq);
+            ASSERT_TRUE(later.ok()) << later.errorText().toStdString();
+            QStringList changed;
+            for (const FamilyStore::Change& change : later->rows)
+                changed.append(change.row.id);
+            changed.sort();
+            changed.removeDuplicates();
+            EXPECT_TRUE(changed.contains("P1") && changed.contains("P2") && changed.contains("T1"))
+                << changed.join(",").toStdString();
+            SharedThing renamed = planner.fitted(mine);
+            renamed.title = "renamed here";
+            const FamilyStore::Publication again = planner.publish({renamed, row("P3")}, "planner");
+            EXPECT_FALSE(again.answer.isFailed()) << again.answer.error.toStdString();
+            EXPECT_EQ(planner.failure(), std::nullopt);
+            const QList<SharedThing> rows = rowsOf(planner);
+            ASSERT_TRUE(find(rows, "P1"));
+            EXPECT_EQ(find(rows, "P1")->title, "renamed here");
+            EXPECT_TRUE(find(rows, "P3"));
+            EXPECT_FALSE(find(rows, "P2")) << "no longer published";
+        }
+        // After the planner is gone, too.
+        Peek sibling(file);
+        EXPECT_TRUE(sibling.exec("UPDATE things SET done = 0; DELETE FROM things WHERE id = 'P3';"));
     }
+}
+
+// A table without a column every version has is of no use to the planner: it says so,
+// and leaves the file exactly as it was: no table, trigger or column of ours, and the
+// journal as the sibling keeps it.
+TEST_F(FamilyStoreTest, ATableThePlannerCannotUseIsLeftAsItWas)
+{
+    const QString file = dir.filePath("family.db");
+    ASSERT_TRUE(Peek(file).exec("CREATE TABLE things (id TEXT PRIMARY KEY, title TEXT NOT NULL, owner TEXT);"));
+    const auto schema = [&] { return Peek(file).text("SELECT group_concat(name) FROM sqlite_master;"); };
+    const auto before = schema();
+    FamilyStore store(file, clock());
+    ASSERT_TRUE(store.openError());
+    EXPECT_TRUE(store.openError()->contains("can't use")) << store.openError()->toStdString();
+    EXPECT_TRUE(store.upsert(row("A")).isFailed());
+    EXPECT_EQ(schema(), before);
+    EXPECT_EQ(Peek(file).text("PRAGMA journal_mode;"), "delete");
+}
+
+// The change log grows with the table, not with the writes: what every running planner
+// has read of rows that are gone is pruned, as it reads. A planner that stopped saying
+// how far it read holds nothing back, and should it read again, it reads every row.
+TEST_F(FamilyStoreTest, TheChangeLogStaysBoundedWhateverTheSiblingsWrite)
+{
+    FamilyStore store(path(), clock());
+    ASSERT_FALSE(store.publish({row("P1"), row("P2")}, "planner").answer.isFailed());
+    Peek peek(path());
+    ASSERT_TRUE(peek.exec("INSERT INTO things (id, title, source_app, updated_at) VALUES ('T0', 'kept', 'todo', 1);"));
+    const auto logRows = [&] { return peek.integer("SELECT count(*) FROM planner_changes;"); };
+    const auto thingRows = [&] { return peek.integer("SELECT count(*) FROM things;"); };
+
+    qint64 seq = store.changesSince(0)->seq;
+    // A sibling that adds and purges rows of its own, and ticks the same ones again and
+    // again: 20,000 writes, the planner reading after each few hundred as it is told.
+    int written = 0;
+    for (int batch = 0; written < 20'000; ++batch) {
+        ASSERT_TRUE(peek.exec("BEGIN;"));
+        for (int i = 0; i < 100; ++i, written += 2) {
+            const QByteArray id = "tmp-" + QByteArray::number(batch) + "-" + QByteArray::number(i);
+            ASSERT_TRUE(peek.exec("INSERT INTO things (id, title, source_app, updated_at) VALUES ('" + id
+                                  + "', 'x', 'todo', 1); DELETE FROM things WHERE id = '" + id + "';"));
+        }
+        ASSERT_TRUE(peek.exec("UPDATE things SET done = 1 - done WHERE id = 'T0'; COMMIT;"));
+        ++written;
+        const auto read = store.changesSince(seq);
+        ASSERT_TRUE(read.ok());
+        ASSERT_FALSE(read->whole);
+        seq = read->seq;
+    }
+    EXPECT_LE(logRows(), thingRows() + FamilyStore::tidyEvery) << "bounded by the table and one round of writes";
+    EXPECT_LE(peek.integer("SELECT count(*) FROM planner_readers;"), 2) << "one reader and where it was pruned";
+
+    // A second planner that read once and then went quiet.
+    FamilyStore quiet(path(), clock());
+    const qint64 quietSeq = quiet.changesSince(0)->seq;
+    ASSERT_TRUE(peek.exec("INSERT INTO things (id, title, source_app, updated_at) VALUES ('T1', 'new', 'todo', 1); "
+                          "DELETE FROM things WHERE id = 'T1';"));
+    now = now.addSecs(qint64(FamilyStore::readerTimeout) + 60);
+    for (int round = 0; round < 12; ++round) {
+        ASSERT_TRUE(peek.exec("BEGIN;"));
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(peek.exec("UPDATE things SET done = 1 - done WHERE id = 'T0';"));
+        ASSERT_TRUE(peek.exec("COMMIT;"));
+        seq = store.changesSince(seq)->seq;
+    }
+    EXPECT_EQ(peek.integer("SELECT count(*) FROM planner_changes WHERE id = 'T1';"), 0) << "pruned past the quiet one";
+    const auto back = quiet.changesSince(quietSeq);
+    ASSERT_TRUE(back.ok());
+    EXPECT_TRUE(back->whole) << "it missed what was pruned";
+    for (const FamilyStore::Change& change : back->rows)
+        EXPECT_NE(change.row.id, "T1");
+}
+
+// The bookkeeping of a planner that was not running is pruned when it starts.
+TEST_F(FamilyStoreTest, WhatWasWrittenWhileNoPlannerRanIsPrunedAtTheNextStart)
+{
+    {
+        FamilyStore store(path(), clock());
+        ASSERT_FALSE(store.publish({row("P1")}, "planner").answer.isFailed());
+    }
+    Peek peek(path());
+    ASSERT_TRUE(peek.exec("BEGIN;"));
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray id = "tmp-" + QByteArray::number(i);
+        ASSERT_TRUE(peek.exec("INSERT INTO things (id, title, source_app, updated_at) VALUES ('" + id
+                              + "', 'x', 'todo', 1); DELETE FROM things WHERE id = '" + id + "';"));
+    }
+    ASSERT_TRUE(peek.exec("COMMIT;"));
+    EXPECT_GE(peek.integer("SELECT count(*) FROM planner_changes;"), 3000);
+    FamilyStore store(path(), clock());
+    EXPECT_EQ(peek.integer("SELECT count(*) FROM planner_changes;"), 1);
+    EXPECT_EQ(ids(rowsOf(store)), QStringList{"P1"});
 }
 
 // Rows written since are found by the change log's numbers, not by anyone's clock: a

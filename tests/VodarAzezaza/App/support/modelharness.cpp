@@ -187,6 +187,16 @@ void ModelHarness::setFamilyBusyTimeout(std::chrono::milliseconds wait)
     family_ = std::make_unique<FamilyStore>(familyPath(), FamilyStore::Clock(), wait);
 }
 
+void ModelHarness::reopenFamilyStore(const std::function<void(const QString& path)>& make)
+{
+    stop();
+    family_.reset();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(familyPath() + suffix);
+    make(familyPath());
+    family_ = std::make_unique<FamilyStore>(familyPath());
+}
+
 void ModelHarness::put(const QString& name, const QString& text) const
 {
     QDir().mkpath(folder());

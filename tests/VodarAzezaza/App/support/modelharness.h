@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -152,6 +153,9 @@ public:
     // Opens the family store again, waiting this long for a sibling's lock. Call
     // before start().
     void setFamilyBusyTimeout(std::chrono::milliseconds wait);
+    // Opens the family store anew on a file `make` prepares, as a sibling left it (the
+    // old file is gone by then). Call before start().
+    void reopenFamilyStore(const std::function<void(const QString& path)>& make);
     NotificationScheduler& scheduler() { return *scheduler_; }
 
     // Plan files of the planner folder.
