@@ -1,5 +1,6 @@
 #include "appearance.h"
 #include "appmodel.h"
+#include "commandline.h"
 #include "launch.h"
 #include "pembyfont.h"
 #include "plannerapp.h"
@@ -19,6 +20,24 @@ int main(int argc, char** argv)
     // A session's end or Ctrl+C quits as Quit does, from the first moment: the signals
     // wait until the handlers below are in place.
     QuitSignals::holdBack();
+    // Asked before the application object exists, so it needs no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    switch (const CommandLine line = CommandLine::read(arguments); line.ask) {
+    case CommandLine::Ask::Run:
+        break;
+    case CommandLine::Ask::Help:
+        QTextStream(stdout) << CommandLine::usage(arguments.value(0));
+        return 0;
+    case CommandLine::Ask::Version:
+        QTextStream(stdout) << CommandLine::version() << "\n";
+        return 0;
+    case CommandLine::Ask::Unknown:
+        QTextStream(stderr) << "Pemby Planner: unknown option " << line.option << "\n"
+                            << "Try '" << arguments.value(0) << " --help' for the options.\n";
+        return CommandLine::usageError;
+    }
     // A render needs no screen: without a display it paints off screen.
     if (qEnvironmentVariableIsSet("PLANNER_RENDER") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
         && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

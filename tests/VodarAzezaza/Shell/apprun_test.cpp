@@ -24,6 +24,7 @@ namespace {
 struct Ran {
     int exitCode = -1;
     QString errors;
+    QString output;
 };
 
 class AppRun : public ::testing::Test {
@@ -64,6 +65,7 @@ protected:
         }
         ran.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         ran.errors = QString::fromUtf8(process.readAllStandardError());
+        ran.output = QString::fromUtf8(process.readAllStandardOutput());
         return ran;
     }
 
@@ -102,6 +104,43 @@ TEST_F(AppRun, ADemoRenderWritesTheDemoWeekAndExitsCleanly)
     const Ran ran = run(env, {"-demo"});
     EXPECT_EQ(ran.exitCode, 0) << ran.errors.toStdString();
     EXPECT_EQ(QImage(path("demo.png")).size(), QSize(1100, 640));
+}
+
+TEST_F(AppRun, TheCommandLineAnswersHelpAndVersionAndRefusesWhatItDoesNotKnow)
+{
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QStringList output;  // what standard output holds
+        QStringList errors;  // what standard error holds
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, {"Usage:", "-demo", "PLANNER_DIR", "PLANNER_RENDER", "PEMBY_NOTES_APP_DIR", "Ctrl+Q"}, {}},
+        {{"-h"}, 0, {"Usage:"}, {}},
+        {{"--version"}, 0, {"Pemby Planner " PEMBY_PROJECT_VERSION}, {}},
+        // Asked before anything starts: the demo beside it does not run.
+        {{"-demo", "--help"}, 0, {"Usage:"}, {}},
+        {{"--frobnicate"}, 2, {}, {"unknown option --frobnicate", "--help"}},
+        {{"-demo", "-x"}, 2, {}, {"unknown option -x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        // No display at all: neither answer needs one.
+        QProcessEnvironment env = environment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        const Ran ran = run(env, c.arguments);
+        EXPECT_EQ(ran.exitCode, c.exitCode) << ran.errors.toStdString();
+        for (const QString& text : c.output)
+            EXPECT_TRUE(ran.output.contains(text)) << text.toStdString() << " not in " << ran.output.toStdString();
+        for (const QString& text : c.errors)
+            EXPECT_TRUE(ran.errors.contains(text)) << text.toStdString() << " not in " << ran.errors.toStdString();
+        if (c.output.isEmpty()) {
+            EXPECT_EQ(ran.output, QString());
+        }
+    }
+    EXPECT_FALSE(QDir(path("home")).exists()) << "a run that only answered wrote into the user's places";
 }
 
 TEST_F(AppRun, RenderRunsLeaveThePlannerFolderByteForByte)
