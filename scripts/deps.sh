@@ -15,8 +15,9 @@ if [[ -n $lang && $lang != c && $lang != posix && $lang != en-us ]]; then
         fi
     done
 fi
-# The install check runs the desktop's validator on the installed desktop entry.
-packages+=(desktop-file-utils)
+# The install check runs the desktop's validators on the installed desktop entry and
+# AppStream metadata.
+packages+=(desktop-file-utils appstream)
 
 missing=()
 for p in "${packages[@]}"; do

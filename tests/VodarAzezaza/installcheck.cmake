@@ -1,8 +1,9 @@
 # Installs the build into a scratch prefix whose name holds a space, a '$' and a '%',
-# and checks that the executable arrives with its icon and with a desktop entry that
+# and checks that the executable arrives with its icon, with a desktop entry that
 # makes it the handler of "vodarazezaza:" links, that the desktop's own validator
 # accepts, and whose Exec line, read back as the desktop reads it, names the installed
-# executable.
+# executable, and with the AppStream metadata software centres read, which names that
+# entry and which AppStream's own validator accepts.
 # Run as: cmake -DBUILD_DIR=<build> -DPREFIX=<scratch folder> -P installcheck.cmake
 set(prefix "${PREFIX}/my $HOME 100%")
 file(REMOVE_RECURSE "${PREFIX}")
@@ -15,7 +16,8 @@ endif()
 set(executable "${prefix}/bin/VodarAzezaza")
 set(entry "${prefix}/share/applications/app.pemby.Planner.desktop")
 set(icon "${prefix}/share/icons/hicolor/scalable/apps/app.pemby.Planner.svg")
-foreach(path IN ITEMS "${executable}" "${entry}" "${icon}")
+set(metainfo "${prefix}/share/metainfo/app.pemby.Planner.metainfo.xml")
+foreach(path IN ITEMS "${executable}" "${entry}" "${icon}" "${metainfo}")
     if(NOT EXISTS "${path}")
         message(FATAL_ERROR "not installed: ${path}")
     endif()
@@ -64,4 +66,27 @@ string(REPLACE "\\\\" "\\" path "${path}")
 string(REPLACE "%%" "%" path "${path}")
 if(NOT path STREQUAL executable)
     message(FATAL_ERROR "the Exec line names ${path}, not ${executable}")
+endif()
+
+file(READ "${metainfo}" component)
+foreach(expected IN ITEMS
+        "<id>app.pemby.Planner</id>"
+        "<name>Pemby Planner</name>"
+        "<summary>"
+        "<description>"
+        "<metadata_license>CC0-1.0</metadata_license>"
+        "<launchable type=\"desktop-id\">app.pemby.Planner.desktop</launchable>")
+    string(FIND "${component}" "${expected}" found)
+    if(found EQUAL -1)
+        message(FATAL_ERROR "the AppStream metadata lacks ${expected}")
+    endif()
+endforeach()
+find_program(APPSTREAMCLI appstreamcli)
+if(NOT APPSTREAMCLI)
+    message(FATAL_ERROR "appstreamcli is missing (scripts/deps.sh installs it)")
+endif()
+execute_process(COMMAND "${APPSTREAMCLI}" validate --no-net "${metainfo}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "appstreamcli rejects the metadata:\n${said}")
 endif()
