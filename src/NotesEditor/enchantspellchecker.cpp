@@ -1,5 +1,7 @@
 #include "enchantspellchecker.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -22,6 +24,28 @@ void collect(const char* tag, const char*, const char*, const char*, void* data)
     const QString name = QString::fromUtf8(tag);
     if (!tags->contains(name))
         tags->append(name);
+}
+
+// The dictionaries installed under another one's name: Debian's German dictionary is
+// "de_DE", with "de_BE" and "de_LU" as links to it. Enchant's Hunspell provider looks
+// in these folders.
+QSet<QString> aliasedDictionaries()
+{
+    QStringList folders;
+    const QString config = qEnvironmentVariable("ENCHANT_CONFIG_DIR");
+    if (!config.isEmpty())
+        folders.append(config + QStringLiteral("/hunspell"));
+    folders << QDir::homePath() + QStringLiteral("/.config/enchant/hunspell") << QStringLiteral("/usr/share/hunspell")
+            << QStringLiteral("/usr/share/myspell") << QStringLiteral("/usr/share/myspell/dicts");
+    QSet<QString> aliases;
+    for (const QString& folder : std::as_const(folders)) {
+        const QFileInfoList dictionaries = QDir(folder).entryInfoList({QStringLiteral("*.dic")}, QDir::Files | QDir::System);
+        for (const QFileInfo& file : dictionaries) {
+            if (file.isSymLink())
+                aliases.insert(file.completeBaseName());
+        }
+    }
+    return aliases;
 }
 
 } // namespace
@@ -61,17 +85,25 @@ void EnchantSpellChecker::load()
     QStringList installed;
     enchant_broker_list_dicts(broker_, collect, &installed);
     installed.sort();
-    const QString first = chooseLanguage(installed, desktop_);
+    const QSet<QString> aliases = aliasedDictionaries();
+    const QString first = chooseLanguage(installed, desktop_, aliases);
     if (first.isEmpty()) {
         qCInfo(lcSpelling) << "no dictionary for" << desktop_ << "or English: spelling is not checked";
         return;
     }
-    // The first language, then one dictionary for each other language there is.
+    // The first language, then one dictionary for each other language there is, by
+    // its own name, so that a word taught to it lands in that name's word list.
     QStringList wanted{first};
     for (const QString& tag : std::as_const(installed)) {
         const QString language = languageOf(tag);
-        if (std::none_of(wanted.begin(), wanted.end(), [&](const QString& w) { return languageOf(w) == language; }))
-            wanted.append(tag);
+        if (std::any_of(wanted.begin(), wanted.end(), [&](const QString& w) { return languageOf(w) == language; }))
+            continue;
+        QStringList ofLanguage;
+        for (const QString& each : std::as_const(installed)) {
+            if (languageOf(each) == language)
+                ofLanguage.append(each);
+        }
+        wanted.append(ownTag(ofLanguage, aliases));
     }
     for (const QString& tag : std::as_const(wanted)) {
         EnchantDict* dict = enchant_broker_request_dict(broker_, tag.toUtf8().constData());

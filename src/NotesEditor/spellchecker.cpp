@@ -92,7 +92,11 @@ QList<TextRange> SpellChecker::words(QStringView paragraph)
     const auto isWord = [&](int from, int to) {
         const QStringView word = paragraph.sliced(from, to - from);
         const bool number = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
-        return word.size() > 1 && hasLetter(word) && !number && !word.contains(u'_') && !inAddress(paragraph, from, to);
+        // Capitals throughout: an acronym or a name ("CSV", "JSON"), as desktop
+        // checkers leave them.
+        const bool capitals = std::none_of(word.begin(), word.end(), [](QChar c) { return c.isLower(); });
+        return word.size() > 1 && hasLetter(word) && !number && !capitals && !word.contains(u'_')
+            && !inAddress(paragraph, from, to);
     };
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, paragraph.data(), int(paragraph.size()));
     int start = -1;
@@ -169,7 +173,28 @@ void SpellChecker::ignore(const QString& word, int language)
     emit wordsChanged(word);
 }
 
-QString SpellChecker::chooseLanguage(const QStringList& installed, const QStringList& desktop)
+QString SpellChecker::ownTag(const QStringList& tags, const QSet<QString>& aliases)
+{
+    QStringList own;
+    for (const QString& tag : tags) {
+        if (!aliases.contains(tag))
+            own.append(tag);
+    }
+    if (own.isEmpty())
+        own = tags;
+    for (const QString& tag : std::as_const(own)) {
+        if (tag.section(u'_', 1, 1).compare(languageOf(tag), Qt::CaseInsensitive) == 0)
+            return tag;
+    }
+    for (const QString& tag : std::as_const(own)) {
+        if (!tag.contains(u'_'))
+            return tag;
+    }
+    return own.value(0);
+}
+
+QString SpellChecker::chooseLanguage(const QStringList& installed, const QStringList& desktop,
+                                     const QSet<QString>& aliases)
 {
     const auto find = [&](auto matches) -> QString {
         for (const QString& tag : installed) {
@@ -185,9 +210,13 @@ QString SpellChecker::chooseLanguage(const QStringList& installed, const QString
         const QString language = languageOf(wanted);
         if (language.isEmpty() || language == u"c" || language == u"posix")
             continue;
-        const QString same = find([&](const QString& tag) { return languageOf(tag) == language; });
+        QStringList same;
+        for (const QString& tag : installed) {
+            if (languageOf(tag) == language)
+                same.append(tag);
+        }
         if (!same.isEmpty())
-            return same;
+            return ownTag(same, aliases);
     }
     const QString american = find([](const QString& tag) { return tag.compare(u"en_US", Qt::CaseInsensitive) == 0; });
     if (!american.isEmpty())

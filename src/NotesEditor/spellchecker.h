@@ -16,6 +16,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -58,12 +59,20 @@ public:
     void ignore(const QString& word, int language);
 
     // The words of a paragraph that are checked: runs of letters (with the
-    // apostrophes inside a word), not numbers, addresses or single letters.
+    // apostrophes inside a word), not numbers, addresses or single letters, nor
+    // words in capitals ("CSV") or with digits, which are names more often than not.
     static QList<TextRange> words(QStringView paragraph);
     // The dictionary for the desktop's languages (most wanted first) among the
     // installed ones: the same language and region, the same language, else English.
     // Empty when there is none of these.
-    static QString chooseLanguage(const QStringList& installed, const QStringList& desktop);
+    // `aliases`: installed names that are another dictionary under another name.
+    static QString chooseLanguage(const QStringList& installed, const QStringList& desktop,
+                                  const QSet<QString>& aliases = {});
+    // Of the installed dictionaries of one language, the one to use: a dictionary under
+    // its own name, not an alias of it (German's "de_BE" is "de_DE" by another name), the
+    // language's home region first ("de_DE"), then a bare language, else the first.
+    // Words taught to it go into the word list of that name.
+    static QString ownTag(const QStringList& tags, const QSet<QString>& aliases);
     // The desktop's languages, most wanted first, as dictionary names ("de_DE", "de").
     static QStringList desktopLanguages();
 

@@ -36,6 +36,8 @@ TEST(Spelling, TheWordsThatAreLookedUp)
         {"don't stop, it's fine", {"don't", "stop", "it's", "fine"}},
         // Numbers, single letters and words with digits are not words of a language.
         {"a 42 x2 B2B I go", {"go"}},
+        // Words in capitals are acronyms and names: a capital to begin with is checked.
+        {"Export the CSV as JSON, ÜBER Teh", {"Export", "the", "as", "Teh"}},
         // Markers at the start of a paragraph are no words either.
         {QStringLiteral("\u2610\tbuy mlik"), {"buy", "mlik"}},
         {QStringLiteral("\u2022\tone"), {"one"}},
@@ -57,7 +59,7 @@ TEST(Spelling, TheDesktopsLanguageThenEnglish)
         QString chosen;
     } cases[] = {
         {{"de_DE", "de"}, "de_DE"},
-        {{"de_CH"}, "de_AT"},          // the same language, another region
+        {{"de_CH"}, "de_DE"},          // the same language: its home region
         {{"fr_CA", "fr"}, "fr"},
         {{"en_GB"}, "en_GB"},
         {{"nl_NL", "nl"}, "en_US"},    // none for the desktop: English
@@ -67,6 +69,21 @@ TEST(Spelling, TheDesktopsLanguageThenEnglish)
     for (const auto& c : cases)
         EXPECT_EQ(SpellChecker::chooseLanguage(installed, c.desktop), c.chosen) << c.desktop.join(',').toStdString();
     EXPECT_EQ(SpellChecker::chooseLanguage({"en_AU", "de_DE"}, {"nl"}), "en_AU");
+    // A dictionary under another's name is passed over for that one.
+    EXPECT_EQ(SpellChecker::chooseLanguage({"de_BE", "de_DE", "en_US"}, {"de_CH"}, {"de_BE"}), "de_DE");
+    const struct {
+        QStringList tags;
+        QSet<QString> aliases;
+        QString own;
+    } languages[] = {
+        {{"de_AT", "de_BE", "de_DE"}, {"de_BE"}, "de_DE"},
+        {{"de_BE", "de_LU"}, {"de_BE"}, "de_LU"},
+        {{"fr_BE", "fr_CA", "fr"}, {}, "fr"},
+        {{"pt_BR"}, {}, "pt_BR"},
+        {{"nl_BE"}, {"nl_BE"}, "nl_BE"},  // nothing else there
+    };
+    for (const auto& c : languages)
+        EXPECT_EQ(SpellChecker::ownTag(c.tags, c.aliases), c.own) << c.tags.join(',').toStdString();
     // No dictionary for the desktop and no English: nothing is checked.
     EXPECT_EQ(SpellChecker::chooseLanguage({"de_DE"}, {"nl"}), QString());
     EXPECT_EQ(SpellChecker::chooseLanguage({}, {"en_US"}), QString());
@@ -106,6 +123,12 @@ public:
         write(QStringLiteral("hunspell/en_US.dic"), "6\nthe\nnote\nis\nspelling\nplanner\nweek\n");
     }
     ~PrivateDictionary() { qputenv("ENCHANT_CONFIG_DIR", old_); }
+    void add(const QString& tag, const QList<QByteArray>& words)
+    {
+        write(QStringLiteral("hunspell/") + tag + QStringLiteral(".aff"), "SET UTF-8\n");
+        write(QStringLiteral("hunspell/") + tag + QStringLiteral(".dic"),
+              QByteArray::number(words.size()) + "\n" + words.join("\n") + "\n");
+    }
     QString path(const QString& name) const { return dir_.filePath(name); }
 
 private:
@@ -155,6 +178,23 @@ TEST(Spelling, EnchantOverAPrivateDictionary)
     QFile personal(dictionary.path(QStringLiteral("en_US.dic")));
     ASSERT_TRUE(personal.open(QIODevice::ReadOnly));
     EXPECT_TRUE(personal.readAll().contains("Pemby"));
+}
+
+TEST(Spelling, AWordTaughtInAnotherLanguageGoesIntoItsDictionarysOwnList)
+{
+    PrivateDictionary dictionary;
+    // German as Debian installs it: one dictionary, and its Belgian name a link to it.
+    dictionary.add(QStringLiteral("de_DE"), {"der", "hund", "im", "park"});
+    ASSERT_TRUE(QFile::link(dictionary.path("hunspell/de_DE.dic"), dictionary.path("hunspell/de_BE.dic")));
+    ASSERT_TRUE(QFile::link(dictionary.path("hunspell/de_DE.aff"), dictionary.path("hunspell/de_BE.aff")));
+    EnchantSpellChecker checker({QStringLiteral("en_US")});
+    waitReady(checker);
+    ASSERT_EQ(checker.languages(), (QStringList{"en_US", "de_DE"}));
+    const SpellChecker::Check check = checker.check(QStringLiteral("der Hund im Prak"));
+    ASSERT_EQ(check.language, 1);
+    checker.learn(QStringLiteral("Prak"), check.language);
+    EXPECT_TRUE(QFile::exists(dictionary.path("de_DE.dic")));
+    EXPECT_FALSE(QFile::exists(dictionary.path("de_BE.dic")));
 }
 
 } // namespace
