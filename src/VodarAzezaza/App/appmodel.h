@@ -291,8 +291,9 @@ public:
     // The places on the board in board order: the focus place; the month's days and
     // then the month; or the week's days and then the lists when they are shown.
     QList<Place> columns() const;
-    // Where a new thing goes: the focus place, the primary selection's place, today when
-    // it is on the week board, else the week's first day.
+    // Where a new thing goes: the focus place, the place of the primary selection's row,
+    // today when it is on the week board, else the week's first day; on the month board,
+    // whose days have no line to type into, the month's own column.
     Place placeForNew() const;
     // The place of the focus panel: today, tomorrow, or a list (the first for an index
     // that names none).

@@ -11,11 +11,12 @@ KeyCommand AppModel::keyCommand(const KeyPress& press, bool inFocus) const
     view.mode = d_->mode;
     view.fieldOpen = d_->editing || d_->opened || d_->editingNote || d_->openedExternal || d_->editingExternalNote || d_->zoomed
                      || d_->isSearching;
+    view.editOrDetailOpen = d_->editing || d_->opened || d_->openedExternal;
     view.hasSelection = !d_->selection.isEmpty();
     view.hasSelectedExternal = d_->selectedExternal.has_value();
     // Only worked out when the key could need them: both read the board.
     if (!view.fieldOpen && (inFocus || d_->mode != Mode::Notes)) {
-        view.hasPrimarySelection = selection().primary().has_value();
+        view.primaryHasRow = selection().primaryRow().has_value();
         view.showsSelectedExternal = otherApps().shownSelectedExternal().has_value();
     }
     return ::keyCommand(press, view);
@@ -58,13 +59,18 @@ KeyPress::Result AppModel::handleKey(const KeyPress& press, bool inFocus)
         setEditing(Editing::external(*d_->selectedExternal));
         break;
     case Kind::OpenDetail:
-        setOpened(selection().primary());
+        setOpened(selection().primaryRow());
         break;
     case Kind::EditTitle:
-        setEditing(Editing::thing(*selection().primary()));
+        setEditing(Editing::thing(*selection().primaryRow()));
         break;
     case Kind::ClearSelection:
         selection().clear();
+        break;
+    case Kind::CloseOpen:
+        setEditing(std::nullopt);
+        setOpened(std::nullopt);
+        setOpenedExternal(std::nullopt);
         break;
     case Kind::NewThing:
         // The panel starts afresh; the board keeps the selection, which decided the place.

@@ -9,6 +9,10 @@
 #include "notesmodel.h"
 #include "textfile.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
 namespace {
 
 const QStringList& fullMonthNames()
@@ -24,6 +28,18 @@ const QStringList& fullMonthNames()
 QString number(qsizetype n)
 {
     return QString::number(n);
+}
+
+// Sync id to day of the things carried by hand onto a day that had passed, until they
+// roll back to today; JSON text in the settings, so that a later start knows them.
+const QString carriedBackKey = QStringLiteral("rollOver.carriedBack");
+
+QJsonObject carriedBackOf(const AppModel& m)
+{
+    const QVariant kept = m.defaults()->value(carriedBackKey);
+    if (kept.typeId() != QMetaType::QString)
+        return {};
+    return QJsonDocument::fromJson(kept.toString().toUtf8()).object();
 }
 
 } // namespace
@@ -259,6 +275,17 @@ void AppModel::takeInOutsideEdits()
 int AppModel::Steps::rollOverTo(AppModel& m, Day day)
 {
     Planner rolled = m.d_->planner;
+    // What was carried onto its past day by hand and is still there keeps its count:
+    // nobody put it off.
+    QHash<SyncID, int> uncounted;
+    const QJsonObject carriedBack = carriedBackOf(m);
+    for (auto it = carriedBack.begin(); it != carriedBack.end(); ++it) {
+        const auto thing = rolled.thingWithSyncID(SyncID(it.key()));
+        const auto at = thing ? rolled.locate(thing->id) : std::nullopt;
+        const auto carriedTo = Day::fromIso(it.value().toString());
+        if (at && carriedTo && at->place == Place::onDay(*carriedTo) && thing->isCarriable())
+            uncounted.insert(*thing->syncID, thing->zs);
+    }
     const int carried = rolled.rollOver(day);
     // Only what would move is held back: with nothing to carry the footnote has nothing to say.
     const auto unreadable = carried > 0 ? m.d_->store.unreadableWeek(day.monday()) : std::nullopt;
@@ -268,8 +295,28 @@ int AppModel::Steps::rollOverTo(AppModel& m, Day day)
         qCWarning(lcStore) << "not rolling over:" << *unreadable;
         return 0;
     }
+    for (auto it = uncounted.cbegin(); it != uncounted.cend(); ++it) {
+        if (const auto thing = rolled.thingWithSyncID(it.key()))
+            rolled.update(thing->id, [zs = *it](Thing& t) { t.zs = zs; });
+    }
+    // Every past day has rolled: what was kept for it is spent.
+    if (!carriedBack.isEmpty())
+        m.d_->defaults->remove(carriedBackKey);
     setPlanner(m, std::move(rolled));
     return carried;
+}
+
+void AppModel::Steps::uncountRollBack(AppModel& m, const QList<QUuid>& ids, Day day)
+{
+    if (!(day < m.d_->today))
+        return;
+    QJsonObject carriedBack = carriedBackOf(m);
+    for (const QUuid& id : ids) {
+        const auto thing = m.d_->planner.thing(id);
+        if (thing && thing->syncID && thing->isCarriable())
+            carriedBack.insert(thing->syncID->toString(), day.iso());
+    }
+    m.d_->defaults->setValue(carriedBackKey, QString::fromUtf8(QJsonDocument(carriedBack).toJson(QJsonDocument::Compact)));
 }
 
 // After a re-read gave the things of the re-read files fresh ids: an inline edit, an

@@ -18,6 +18,7 @@
 #include "thingnotefiles.h"
 #include "thingnotes.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -95,6 +96,8 @@ struct AppModel::State {
     Mode mode = Mode::Week;
     QSet<QUuid> selection;
     std::optional<QUuid> selectionAnchor;
+    // The lines the week board's capped columns give their places' own things.
+    QHash<Place, int> boardRoom;
     std::optional<Editing> editing;
     std::optional<QUuid> opened;
     std::optional<QString> openedExternal;
@@ -231,6 +234,8 @@ struct AppModel::Steps {
     // whether any was.
     static bool rereadChangedFiles(AppModel& m);
     static int rollOverTo(AppModel& m, Day day);
+    // Things carried by hand onto a past day come back to today without a move count.
+    static void uncountRollBack(AppModel& m, const QList<QUuid>& ids, Day day);
 };
 
 class AppModel::Transition {

@@ -371,7 +371,9 @@ Place AppModel::placeForNew() const
 {
     if (d_->isFocusMode)
         return focusPlace();
-    if (const auto primary = selection().primary()) {
+    // Where the board has a column to type into: the month board's days are cells,
+    // so a new thing there goes into the month's own column.
+    if (const auto primary = selection().primaryRow()) {
         if (const auto at = d_->planner.locate(*primary))
             return at->place;
     }
@@ -379,6 +381,8 @@ Place AppModel::placeForNew() const
         const QList<Day> days = weekDays();
         return Place::onDay(days.contains(d_->today) ? d_->today : days.first());
     }
+    if (d_->mode == Mode::Month)
+        return Place::inMonth(d_->anchor.monthKey());
     return Place::onDay(d_->today);
 }
 

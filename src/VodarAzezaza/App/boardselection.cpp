@@ -27,6 +27,64 @@ void BoardSelection::setAnchor(const std::optional<QUuid>& id)
     model_.assign(model_.d_->selectionAnchor, id, *this, &BoardSelection::selectionAnchorChanged);
 }
 
+int BoardSelection::shownIn(int things, std::optional<int> room)
+{
+    if (!room || things <= *room)
+        return things;
+    return std::max(0, *room - 1);
+}
+
+int BoardSelection::shownCount(const Place& place) const
+{
+    return shownOf(place, int(model_.d_->planner.things(place).size()));
+}
+
+// How many of `things` things of the place the board would show.
+int BoardSelection::shownOf(const Place& place, int things) const
+{
+    const AppModel::State& d = *model_.d_;
+    // The focus panel and the month's own column never fold.
+    if (d.isFocusMode || d.mode == Mode::Notes)
+        return things;
+    if (d.mode == Mode::Month)
+        return place.isDay() ? std::min(things, monthCellThings) : things;
+    if (const auto room = d.boardRoom.constFind(place); room != d.boardRoom.cend())
+        return shownIn(things, *room);
+    // A day off the board, which it is about to show: its weekday's column stands for it.
+    if (place.isDay()) {
+        for (auto each = d.boardRoom.cbegin(); each != d.boardRoom.cend(); ++each) {
+            if (each.key().isDay() && each.key().day()->weekday() == place.day()->weekday()
+                && !model_.columns().contains(place))
+                return shownIn(things, *each);
+        }
+    }
+    return things;
+}
+
+bool BoardSelection::isShown(const QUuid& id) const
+{
+    const auto at = model_.d_->planner.locate(id);
+    return at && at->index < shownCount(at->place) && model_.columns().contains(at->place);
+}
+
+bool BoardSelection::hasRow(const QUuid& id) const
+{
+    if (!isShown(id))
+        return false;
+    const AppModel::State& d = *model_.d_;
+    // A month cell draws its lines; only the month's own column has rows.
+    return d.isFocusMode || d.mode != Mode::Month || !model_.d_->planner.locate(id)->place.isDay();
+}
+
+void BoardSelection::setRoom(const Place& place, std::optional<int> lines)
+{
+    QHash<Place, int>& room = model_.d_->boardRoom;
+    if (lines)
+        room.insert(place, *lines);
+    else
+        room.remove(place);
+}
+
 QList<Thing> BoardSelection::orderedThings() const
 {
     QList<Thing> selected;
@@ -34,9 +92,11 @@ QList<Thing> BoardSelection::orderedThings() const
     if (ids.isEmpty())
         return selected;
     for (const Place& place : model_.columns()) {
-        for (const Thing& thing : model_.d_->planner.things(place)) {
-            if (ids.contains(thing.id))
-                selected.append(thing);
+        const QList<Thing> things = model_.d_->planner.things(place);
+        const int shown = shownCount(place);
+        for (int i = 0; i < shown; ++i) {
+            if (ids.contains(things[i].id))
+                selected.append(things[i]);
         }
     }
     return selected;
@@ -53,12 +113,18 @@ QList<QUuid> BoardSelection::orderedIDs() const
 std::optional<QUuid> BoardSelection::primary() const
 {
     const auto& anchor = model_.d_->selectionAnchor;
-    if (anchor && model_.d_->selection.contains(*anchor))
+    if (anchor && model_.d_->selection.contains(*anchor) && isShown(*anchor))
         return anchor;
     const QList<QUuid> ids = orderedIDs();
     if (ids.isEmpty())
         return std::nullopt;
     return ids.first();
+}
+
+std::optional<QUuid> BoardSelection::primaryRow() const
+{
+    const auto id = primary();
+    return id && hasRow(*id) ? id : std::nullopt;
 }
 
 void BoardSelection::select(const std::optional<QUuid>& id)
@@ -126,15 +192,13 @@ void BoardSelection::move(int dx, int dy)
         // Today's things come first only when today is on the board; a board left on
         // another week starts at its own first column, not at a thing out of sight.
         const Place today = Place::onDay(model_.d_->today);
-        if (places.contains(today)) {
-            if (const QList<Thing> things = plan.things(today); !things.isEmpty()) {
-                select(things.first().id);
-                return;
-            }
+        if (places.contains(today) && shownCount(today) > 0) {
+            select(plan.things(today).first().id);
+            return;
         }
         for (const Place& place : places) {
-            if (const QList<Thing> things = plan.things(place); !things.isEmpty()) {
-                select(things.first().id);
+            if (shownCount(place) > 0) {
+                select(plan.things(place).first().id);
                 return;
             }
         }
@@ -142,11 +206,11 @@ void BoardSelection::move(int dx, int dy)
         return;
     }
 
+    // Never onto a line folded away: the selection stops at the last one shown.
     if (dy != 0) {
-        const QList<Thing> things = plan.things(at->place);
         const int j = at->index + dy;
-        if (j >= 0 && j < things.size())
-            select(things[j].id);
+        if (j >= 0 && j < shownCount(at->place))
+            select(plan.things(at->place)[j].id);
         return;
     }
     const qsizetype column = places.indexOf(at->place);
@@ -154,9 +218,8 @@ void BoardSelection::move(int dx, int dy)
         return;
     // Empty columns are jumped over; the row stays where the target is long enough.
     for (qsizetype c = column + dx; c >= 0 && c < places.size(); c += dx) {
-        const QList<Thing> things = plan.things(places[c]);
-        if (!things.isEmpty()) {
-            select(things[std::min<qsizetype>(at->index, things.size() - 1)].id);
+        if (const int shown = shownCount(places[c]); shown > 0) {
+            select(plan.things(places[c])[std::min(at->index, shown - 1)].id);
             return;
         }
         if (dx == 0)
@@ -179,7 +242,7 @@ void BoardSelection::carry(int dx, int dy)
         return;
 
     if (dy != 0) {
-        model_.commit([&](Planner& plan) { plan.nudge(ids, dy); });
+        model_.commit([&](Planner& plan) { plan.nudge(staysShown(ids, dy), dy); });
         return;
     }
     switch (at->place.kind()) {
@@ -188,18 +251,68 @@ void BoardSelection::carry(int dx, int dy)
         // snapshot already holds it.
         const Day target = at->place.day()->adding(dx);
         AppModel::Steps::loadWeeksOf(model_, {target});
-        model_.commit([&](Planner& plan) { plan.move(ids, Place::onDay(target)); });
+        const auto line = shownLineFor(ids, Place::onDay(target));
+        model_.commit([&](Planner& plan) { moveShown(plan, ids, Place::onDay(target), line); });
+        AppModel::Steps::uncountRollBack(model_, ids, target);
+        // The board goes where they went, selection and all, so the keys still reach them.
+        if (!model_.columns().contains(Place::onDay(target)))
+            model_.showDay(target, model_.d_->mode);
         return;
     }
     case Place::Kind::List: {
         const int m = at->place.listIndex() + dx;
-        if (m >= 0 && m < model_.d_->planner.lists.size())
-            model_.commit([&](Planner& plan) { plan.move(ids, Place::inList(m)); });
+        if (m >= 0 && m < model_.d_->planner.lists.size()) {
+            const auto line = shownLineFor(ids, Place::inList(m));
+            model_.commit([&](Planner& plan) { moveShown(plan, ids, Place::inList(m), line); });
+        }
         return;
     }
     case Place::Kind::Month:
         return;
     }
+}
+
+// The ids whose place's group can move by dy and still be on screen: a group at the
+// last line shown stays, as one at the end of its place does.
+QList<QUuid> BoardSelection::staysShown(const QList<QUuid>& ids, int dy) const
+{
+    const Planner& plan = model_.d_->planner;
+    QHash<Place, int> last;
+    for (const QUuid& id : ids) {
+        if (const auto at = plan.locate(id)) {
+            const int index = dy > 0 ? at->index : -at->index;
+            last[at->place] = std::max(last.value(at->place, index), index);
+        }
+    }
+    QList<QUuid> moving;
+    for (const QUuid& id : ids) {
+        const auto at = plan.locate(id);
+        if (at && (dy < 0 || last.value(at->place) + dy < shownCount(at->place)))
+            moving.append(id);
+    }
+    return moving;
+}
+
+// Where carried things go in `to` so that the board shows them: at the end when that
+// is shown, else on the last lines before the fold; none for the end.
+std::optional<int> BoardSelection::shownLineFor(const QList<QUuid>& ids, const Place& to) const
+{
+    const QList<Thing> there = model_.d_->planner.things(to);
+    const int staying = int(std::count_if(there.cbegin(), there.cend(), [&](const Thing& t) { return !ids.contains(t.id); }));
+    const int shown = shownOf(to, staying + int(ids.size()));
+    const int line = shown - int(ids.size());
+    if (line >= staying || line < 0)
+        return std::nullopt;
+    return line;
+}
+
+// Appends the things to `to`, then, with a line, moves them up to it: counted among
+// what stays there, as the board shows it.
+void BoardSelection::moveShown(Planner& plan, const QList<QUuid>& ids, const Place& to, std::optional<int> line)
+{
+    plan.move(ids, to);
+    if (line)
+        plan.move(ids, to, *line);
 }
 
 void BoardSelection::toggle()

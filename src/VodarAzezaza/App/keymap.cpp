@@ -40,6 +40,10 @@ KeyCommand keyCommand(const KeyPress& press, const KeyView& view)
     const bool inFocus = view.inFocus;
     if (!inFocus && view.mode == Mode::Notes)
         return ignored;
+    // Escape gets the keys back from whatever is open: an edit or a detail the board
+    // has the keys beside has nothing on screen to close it.
+    if (press.key == Qt::Key_Escape && view.editOrDetailOpen)
+        return KeyCommand::handled(Kind::CloseOpen);
     if (view.fieldOpen)
         return ignored;
 
@@ -79,7 +83,9 @@ KeyCommand keyCommand(const KeyPress& press, const KeyView& view)
     case Qt::Key_Enter:
         if (view.hasSelectedExternal)
             return KeyCommand::handled(press.command ? Kind::OpenExternalDetail : Kind::EditExternal);
-        if (!view.hasPrimarySelection)
+        // Only a thing with a row: an edit or a detail opened elsewhere would have no
+        // field on screen to take the keys.
+        if (!view.primaryHasRow)
             return ignored;
         return KeyCommand::handled(press.command ? Kind::OpenDetail : Kind::EditTitle);
     case Qt::Key_Escape:

@@ -48,6 +48,7 @@ struct KeyCommand {
         OpenDetail,          // of the primary selection
         EditTitle,           // of the primary selection, inline
         ClearSelection,
+        CloseOpen,           // ends the inline edit and closes the detail, keeping the selection
         NewThing,            // a new line where new things go
         ToggleFloats,
         SetMark,             // mark, none clears
@@ -91,8 +92,13 @@ struct KeyView {
     Mode mode = Mode::Week;
     // An inline edit, a popover, a sheet or the search is open and keeps its keys.
     bool fieldOpen = false;
+    // Of those, an inline edit or a detail, which Escape closes should the board have
+    // the keys after all (with no field or popover on screen to take them).
+    bool editOrDetailOpen = false;
     bool hasSelection = false;          // own things
-    bool hasPrimarySelection = false;   // one of them is on the board
+    // The primary one has a row on screen that can hold its title's field and anchor
+    // its detail (a month cell's lines cannot; a line under "+N more" is not shown).
+    bool primaryHasRow = false;
     bool hasSelectedExternal = false;   // another app's thing, shown or not
     bool showsSelectedExternal = false; // and today's column still shows it
 };

@@ -182,7 +182,7 @@ MenuCommands::MenuCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
 
     QMenu* thing = bar->addMenu(QStringLiteral("Thing"));
     add(thing, Command::Open, QStringLiteral("Open"), keys(Qt::CTRL | Qt::Key_Return),
-        onModel([](AppModel& m) { m.setOpened(m.selection().primary()); }));
+        onModel([](AppModel& m) { m.setOpened(m.selection().primaryRow()); }));
     add(thing, Command::NotThisWeek, QStringLiteral("Not This Week"), QKeySequence(),
         onModel([](AppModel& m) { m.notThisWeek(m.selection().orderedIDs()); }));
     add(thing, Command::Eventually, QStringLiteral("Eventually"), QKeySequence(),

@@ -12,6 +12,7 @@
 // the thing, dropping things or text files them on the day, and a double click opens
 // the day's week.
 
+#include "boardselection.h"
 #include "calendar.h"
 #include "things.h"
 #include "titletext.h"
@@ -47,7 +48,8 @@ public:
     QRect lineRect(int line) const;
     QRect markRect(int mark) const;
 
-    static constexpr int shownThings = 3;
+    // The model's rule: the keys reach these lines and no others.
+    static constexpr int shownThings = BoardSelection::monthCellThings;
     static constexpr int maxMarks = 16;
     static constexpr int markSize = 4;
     static constexpr int markSpacing = 2;

@@ -2,6 +2,7 @@
 
 #include "appmodel.h"
 #include "boarddrag.h"
+#include "boardselection.h"
 #include "editfield.h"
 #include "emptyline.h"
 #include "eventrow.h"
@@ -166,12 +167,13 @@ ThingColumn::Layout ThingColumn::budget(int events, int others, int things, bool
     const int used = events + others + things + newLine;
     if (!cap)
         return Layout{things, 0, std::max(1, minRows - used)};
-    if (*cap < used) {
-        // One line stays for the more line.
-        const int visible = std::clamp(*cap - events - others - 1 - newLine, 0, things);
+    // The model's rule of what a place shows, which its keys follow too: one line
+    // stays for the more line.
+    const int room = *cap - events - others - newLine;
+    const int visible = BoardSelection::shownIn(things, room);
+    if (visible < things)
         return Layout{visible, things - visible, 0};
-    }
-    return Layout{things, 0, *cap - used};
+    return Layout{things, 0, room - things};
 }
 
 ThingColumn::ThingColumn(AppModel& model, const Place& place, QWidget* parent)
@@ -203,7 +205,22 @@ ThingColumn::~ThingColumn()
     // column must not hear it back half torn down.
     if (alive_)
         disconnect(alive_, nullptr, this, nullptr);
+    tellRoom(std::nullopt);
     closeOrphans();
+}
+
+void ThingColumn::tellRoom(std::optional<int> room)
+{
+    if (!alive_)
+        return;
+    // Only a column with a cap speaks for its place; the place sheet and the focus
+    // panel show everything and leave the board's word alone.
+    if (roomTold_ && (*roomTold_ != place_ || !room))
+        alive_->selection().setRoom(*std::exchange(roomTold_, std::nullopt), std::nullopt);
+    if (room) {
+        alive_->selection().setRoom(place_, room);
+        roomTold_ = place_;
+    }
 }
 
 void ThingColumn::setPlace(const Place& place)
@@ -262,6 +279,11 @@ void ThingColumn::syncOnce()
     const QList<SharedThing> others =
         place_ == Place::onDay(model_.today()) ? model_.otherApps().todayFromOthers() : QList<SharedThing>();
     budget_ = budget(int(events_.size()), int(others.size()), int(things.size()), typing, minRows_, cap_);
+    // The keys go only where the column shows: the model hears how many lines the
+    // place's own things have here.
+    const std::optional<int> room =
+        cap_ ? std::optional<int>(*cap_ - int(events_.size()) - int(others.size()) - (typing ? 1 : 0)) : std::nullopt;
+    tellRoom(room);
 
     syncEvents();
     syncRows(things.mid(0, budget_.visibleThings), others, std::exchange(placeMoved_, false));

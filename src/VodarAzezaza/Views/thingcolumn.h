@@ -102,6 +102,7 @@ private:
     bool dropAtEnd(const QStringList& texts);
     void settleDetails();
     void closeOrphans();
+    void tellRoom(std::optional<int> room);
 
     AppModel& model_;
     QPointer<AppModel> alive_;
@@ -115,6 +116,8 @@ private:
     bool resync_ = false;
     // The place changed since the rows were last synced.
     bool placeMoved_ = false;
+    // The place whose room this column last told the model.
+    std::optional<Place> roomTold_;
 
     QList<EventRow*> eventRows_;
     QHash<QString, RowFrame*> rows_;

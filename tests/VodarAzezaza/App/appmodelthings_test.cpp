@@ -499,8 +499,12 @@ TEST(AppModelThings, ColumnsSelectionOrderAndThePlaceForANewThing)
     EXPECT_EQ(m.selection().orderedIDs(), (QList<QUuid>{thu, late, monthly}));
     EXPECT_EQ(m.selection().primary(), monthly);
     EXPECT_EQ(m.placeForNew(), Place::inMonth(MonthKey{2026, 3}));
+    // The days of the month board are cells with no line to type into: a new thing
+    // goes into the month's own column, whatever is selected in them.
+    m.selection().select(thu);
+    EXPECT_EQ(m.placeForNew(), Place::inMonth(MonthKey{2026, 3}));
     m.selection().select(std::nullopt);
-    EXPECT_EQ(m.placeForNew(), today);
+    EXPECT_EQ(m.placeForNew(), Place::inMonth(MonthKey{2026, 3}));
 
     // A week without today starts new things on its first day.
     m.setMode(Mode::Week);

@@ -321,12 +321,15 @@ TEST(KeyMap, AnOpenFieldPopoverSheetOrSearchKeepsEveryKey)
         const char* name;
         std::function<void(Fixture&)> set;
         bool inFocusToo;
+        // An edit or a detail whose field or popover should have the keys: Escape that
+        // reaches the board all the same closes it, so the keys come back.
+        bool escapeCloses = false;
     };
     const QList<Guard> guards{
-        {"an inline edit", [](Fixture& b) { b.model().setEditing(Editing::thing(b.b)); }, true},
-        {"a thing's detail", [](Fixture& b) { b.model().setOpened(b.b); }, true},
+        {"an inline edit", [](Fixture& b) { b.model().setEditing(Editing::thing(b.b)); }, true, true},
+        {"a thing's detail", [](Fixture& b) { b.model().setOpened(b.b); }, true, true},
         {"a thing's note sheet", [](Fixture& b) { b.model().setEditingNote(b.b); }, true},
-        {"another app's detail", [](Fixture& b) { b.model().setOpenedExternal(QStringLiteral("X")); }, true},
+        {"another app's detail", [](Fixture& b) { b.model().setOpenedExternal(QStringLiteral("X")); }, true, true},
         {"another app's note sheet", [](Fixture& b) { b.model().setEditingExternalNote(QStringLiteral("X")); }, true},
         {"the place sheet", [](Fixture& b) { b.model().setZoomed(today); }, true},
         {"the search", [](Fixture& b) { b.model().search().setSearching(true); }, true},
@@ -344,6 +347,8 @@ TEST(KeyMap, AnOpenFieldPopoverSheetOrSearchKeepsEveryKey)
             if (inFocus && !guard.inFocusToo)
                 continue;
             for (const KeyPress& press : presses) {
+                if (guard.escapeCloses && press.key == Qt::Key_Escape)
+                    continue;
                 SCOPED_TRACE(QStringLiteral("key %1 text '%2' command %3 shift %4 in focus %5")
                                  .arg(press.key, 0, 16)
                                  .arg(press.text)
@@ -361,6 +366,13 @@ TEST(KeyMap, AnOpenFieldPopoverSheetOrSearchKeepsEveryKey)
         EXPECT_EQ(m.editing(), editing);
         EXPECT_EQ(m.mode(), guard.inFocusToo ? Mode::Week : Mode::Notes);
         EXPECT_EQ(m.toast(), std::nullopt);
+        if (guard.escapeCloses) {
+            EXPECT_EQ(m.handleKey(key(Qt::Key_Escape, true, true), false), KeyPress::Result::Handled);
+            EXPECT_EQ(m.editing(), std::nullopt);
+            EXPECT_EQ(m.opened(), std::nullopt);
+            EXPECT_EQ(m.openedExternal(), std::nullopt);
+            EXPECT_EQ(m.selection().ids(), QSet<QUuid>{b.a}) << "closing keeps the selection";
+        }
     }
 }
 
@@ -377,7 +389,7 @@ TEST(KeyMap, ThePressAndWhatTheBoardShowsDecideWithoutAModel)
     const KeyView nothing;
     KeyView own;
     own.hasSelection = true;
-    own.hasPrimarySelection = true;
+    own.primaryHasRow = true;
     KeyView stale;  // another app's thing selected that today's column no longer shows
     stale.hasSelectedExternal = true;
     KeyView shown = stale;
@@ -388,9 +400,13 @@ TEST(KeyMap, ThePressAndWhatTheBoardShowsDecideWithoutAModel)
     notes.mode = Mode::Notes;
     KeyView panelOverNotes = notes;
     panelOverNotes.inFocus = true;
-    // Selected, but none of it on the board: nothing for Return to open.
+    // Selected, but none of it in a row on the board: nothing for Return to open.
     KeyView offBoard = own;
-    offBoard.hasPrimarySelection = false;
+    offBoard.primaryHasRow = false;
+    // An edit or a detail that left the board the keys.
+    KeyView stuck = own;
+    stuck.fieldOpen = true;
+    stuck.editOrDetailOpen = true;
 
     struct Row {
         const char* name;
@@ -407,6 +423,9 @@ TEST(KeyMap, ThePressAndWhatTheBoardShowsDecideWithoutAModel)
         {"space ticks the shown one", key(Qt::Key_Space), shown, does(Kind::ToggleExternal)},
         {"delete with nothing", key(Qt::Key_Delete), nothing, ignored},
         {"an open field keeps the keys", key(Qt::Key_Down), open, ignored},
+        {"escape ends an edit or a detail that the board has the keys beside", key(Qt::Key_Escape), stuck,
+         does(Kind::CloseOpen)},
+        {"and nothing else reaches the board then", key(Qt::Key_Down), stuck, ignored},
         {"the notes screen keeps the board's keys", typing("2"), notes, ignored},
         {"but not the panel's", typing("2"), panelOverNotes, marks(Mark::Green)},
     };
@@ -414,4 +433,252 @@ TEST(KeyMap, ThePressAndWhatTheBoardShowsDecideWithoutAModel)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(keyCommand(row.press, row.view), row.command);
     }
+}
+
+namespace {
+
+// The boards a key may come to, each with the selection on its last line on screen,
+// or on a line folded away.
+enum class Surface { WeekBoard, MonthBoard, FoldedAway, FocusPanel };
+
+const char* name(Surface s)
+{
+    switch (s) {
+    case Surface::WeekBoard: return "week board, last line shown";
+    case Surface::MonthBoard: return "month board, last line of a cell";
+    case Surface::FoldedAway: return "week board, a thing under \"+N more\"";
+    case Surface::FocusPanel: return "focus panel";
+    }
+    return "";
+}
+
+// Monday "mon", Thursday "thu", and today six things t1 … t6, of which the week board's
+// column has room for four lines (three and "+3 more") and a month cell shows three.
+struct Folded {
+    explicit Folded(Surface surface) : surface(surface)
+    {
+        AppModel& m = h.start();
+        mon = *m.add("mon", Place::onDay(Day{2026, 3, 2}));
+        thu = *m.add("thu", Place::onDay(thursday));
+        for (int i = 1; i <= 6; ++i)
+            t.append(*m.add(QStringLiteral("t%1").arg(i), today));
+        m.selection().setRoom(today, 4);
+        switch (surface) {
+        case Surface::WeekBoard:
+            m.selection().select(t[2]);
+            break;
+        case Surface::MonthBoard:
+            m.setMode(Mode::Month);
+            m.selection().select(t[2]);
+            break;
+        case Surface::FoldedAway:
+            m.selection().select(t[4]);
+            break;
+        case Surface::FocusPanel:
+            m.focusMode().setFocusSource(FocusSource::today());
+            m.focusMode().enterFocusMode();
+            m.selection().select(t[2]);
+            break;
+        }
+    }
+    AppModel& model() { return h.model(); }
+    bool inFocus() const { return surface == Surface::FocusPanel; }
+
+    Surface surface;
+    ModelHarness h;
+    QUuid mon, thu;
+    QList<QUuid> t;
+};
+
+} // namespace
+
+// Whatever key comes, to whichever board: the keys act only on what is on screen, an
+// edit or a detail opens only on a row that can hold it, and Escape always gets the
+// keys back.
+TEST(KeyMap, EveryKeyOnTheSelectionActsOnlyOnWhatIsOnScreen)
+{
+    struct Key {
+        const char* name;
+        KeyPress press;
+    };
+    const Key keys[] = {
+        {"Up", key(Qt::Key_Up)},
+        {"Down", key(Qt::Key_Down)},
+        {"Left", key(Qt::Key_Left)},
+        {"Right", key(Qt::Key_Right)},
+        {"Ctrl+Up", key(Qt::Key_Up, true)},
+        {"Ctrl+Down", key(Qt::Key_Down, true)},
+        {"Ctrl+Left", key(Qt::Key_Left, true)},
+        {"Ctrl+Right", key(Qt::Key_Right, true)},
+        {"Shift+Right", key(Qt::Key_Right, false, true)},
+        {"Space", key(Qt::Key_Space)},
+        {"Backspace", key(Qt::Key_Backspace)},
+        {"Return", key(Qt::Key_Return)},
+        {"Ctrl+Return", key(Qt::Key_Return, true)},
+        {"1", typing("1")},
+        {"e", typing("e")},
+        {"n", typing("n")},
+        {"Escape", key(Qt::Key_Escape)},
+    };
+    // What the key leaves selected, by title, where it is not the start's ("" for
+    // nothing); a key not listed leaves the selection where it was.
+    const auto selectedAfter = [](Surface s, const QString& k) -> std::optional<QString> {
+        const bool folded = s == Surface::FoldedAway;
+        if (k == "Up")
+            return folded ? "t1" : "t2";  // from nothing usable, the first of today
+        if (k == "Down")
+            return folded ? "t1" : s == Surface::FocusPanel ? "t4" : "t3";  // never into the fold
+        if (k == "Left" && s != Surface::FocusPanel)
+            return folded ? "t1" : "mon";
+        if (k == "Right" && s != Surface::FocusPanel)
+            return folded ? "t1" : "thu";
+        if (k == "Escape")
+            return "";
+        return std::nullopt;
+    };
+
+    for (const Surface surface : {Surface::WeekBoard, Surface::MonthBoard, Surface::FoldedAway, Surface::FocusPanel}) {
+        for (const Key& k : keys) {
+            SCOPED_TRACE(std::string(name(surface)) + ", " + k.name);
+            Folded board(surface);
+            AppModel& m = board.model();
+            const QString start = m.planner().thing(*m.selection().ids().begin())->title;
+            // Everything the board does not show, as it is.
+            QList<std::pair<Thing, Place>> hidden;
+            for (const Place& place : {Place::onDay(Day{2026, 3, 2}), today, Place::onDay(thursday)}) {
+                const QList<Thing> things = m.planner().things(place);
+                for (int i = 0; i < things.size(); ++i) {
+                    if (!m.selection().isShown(things[i].id))
+                        hidden.append({things[i], place});
+                }
+            }
+
+            m.handleKey(k.press, board.inFocus());
+
+            for (const auto& [thing, place] : hidden) {
+                const auto now = m.planner().thing(thing.id);
+                ASSERT_TRUE(now) << thing.title.toStdString() << " was deleted unseen";
+                EXPECT_EQ(now->done, thing.done) << thing.title.toStdString();
+                EXPECT_EQ(now->mark, thing.mark) << thing.title.toStdString();
+                EXPECT_EQ(m.planner().locate(thing.id)->place, place) << thing.title.toStdString() << " moved unseen";
+            }
+            if (const auto& edit = m.editing(); edit && edit->isThing()) {
+                EXPECT_TRUE(m.selection().hasRow(edit->thingID())) << "a rename with no field on screen";
+            }
+            if (const auto& edit = m.editing(); edit && edit->isNew()) {
+                const bool cell = m.mode() == Mode::Month && edit->place().isDay() && !m.focusMode().isFocusMode();
+                EXPECT_TRUE(m.columns().contains(edit->place()) && !cell) << "a new line with no column on screen";
+            }
+            if (m.opened()) {
+                EXPECT_TRUE(m.selection().hasRow(*m.opened())) << "a detail with no row to open at";
+            }
+            if (const auto after = selectedAfter(surface, k.name)) {
+                QStringList titles;
+                for (const QUuid& id : m.selection().ids())
+                    titles.append(m.planner().thing(id)->title);
+                EXPECT_EQ(titles.join(u','), *after);
+            }
+            for (const QUuid& id : m.selection().orderedIDs())
+                EXPECT_TRUE(m.selection().isShown(id));
+
+            // The keys are alive afterwards: Escape closes whatever opened, and the
+            // arrows move again.
+            m.handleKey(key(Qt::Key_Escape), board.inFocus());
+            EXPECT_EQ(m.editing(), std::nullopt);
+            EXPECT_EQ(m.opened(), std::nullopt);
+            EXPECT_EQ(m.handleKey(key(Qt::Key_Down), board.inFocus()), KeyPress::Result::Handled);
+            EXPECT_FALSE(m.selection().ids().isEmpty());
+            (void)start;
+        }
+    }
+}
+
+TEST(KeyMap, ReturnOpensOnlyWhatHasARowAndTheMonthsOwnColumnHasRows)
+{
+    Folded board(Surface::MonthBoard);
+    AppModel& m = board.model();
+    // A cell's line: nothing to rename or open there, and the menus' Open finds nothing.
+    EXPECT_EQ(m.handleKey(key(Qt::Key_Return), false), KeyPress::Result::Ignored);
+    EXPECT_EQ(m.handleKey(key(Qt::Key_Return, true), false), KeyPress::Result::Ignored);
+    EXPECT_EQ(m.selection().primaryRow(), std::nullopt);
+    EXPECT_EQ(m.editing(), std::nullopt);
+    // A new thing goes where the month board has a line to type into.
+    EXPECT_EQ(m.handleKey(typing("n"), false), KeyPress::Result::Handled);
+    EXPECT_EQ(m.editing(), Editing::newThing(Place::inMonth(MonthKey{2026, 3})));
+    m.setEditing(std::nullopt);
+
+    const QUuid roughly = *m.add("roughly", Place::inMonth(MonthKey{2026, 3}));
+    m.selection().select(roughly);
+    EXPECT_EQ(m.handleKey(key(Qt::Key_Return), false), KeyPress::Result::Handled);
+    EXPECT_EQ(m.editing(), Editing::thing(roughly));
+    m.setEditing(std::nullopt);
+    EXPECT_EQ(m.handleKey(key(Qt::Key_Return, true), false), KeyPress::Result::Handled);
+    EXPECT_EQ(m.opened(), roughly);
+}
+
+TEST(KeyMap, CarryingKeepsTheThingsOnScreen)
+{
+    {
+        SCOPED_TRACE("down onto the fold stays; up still carries");
+        Folded board(Surface::WeekBoard);
+        AppModel& m = board.model();
+        m.handleKey(key(Qt::Key_Down, true), false);
+        EXPECT_EQ(titlesOn(m, today), (QStringList{"t1", "t2", "t3", "t4", "t5", "t6"}));
+        EXPECT_EQ(m.undoStack().size(), 8);  // the eight adds, nothing more
+        m.handleKey(key(Qt::Key_Up, true), false);
+        EXPECT_EQ(titlesOn(m, today), (QStringList{"t1", "t3", "t2", "t4", "t5", "t6"}));
+    }
+    {
+        SCOPED_TRACE("onto a day with no room left: on its last line shown");
+        Folded board(Surface::WeekBoard);
+        AppModel& m = board.model();
+        m.selection().select(board.thu);
+        m.handleKey(key(Qt::Key_Left, true), false);
+        EXPECT_EQ(titlesOn(m, today), (QStringList{"t1", "t2", "thu", "t3", "t4", "t5", "t6"}));
+        EXPECT_TRUE(m.selection().isShown(board.thu));
+        EXPECT_EQ(m.selection().primaryRow(), board.thu);
+    }
+    {
+        SCOPED_TRACE("into a month cell with three: on its third line");
+        Folded board(Surface::MonthBoard);
+        AppModel& m = board.model();
+        m.selection().select(board.thu);
+        m.handleKey(key(Qt::Key_Left, true), false);
+        EXPECT_EQ(titlesOn(m, today), (QStringList{"t1", "t2", "thu", "t3", "t4", "t5", "t6"}));
+    }
+}
+
+TEST(KeyMap, CarryingOffTheBoardTakesTheBoardAlongAndAPastDayCountsNoMove)
+{
+    ModelHarness h;
+    AppModel& m = h.start();
+    const Day monday{2026, 3, 2};
+    const Day sunday{2026, 3, 8};
+    const QUuid early = *m.add("early", Place::onDay(monday));
+    const QUuid late = *m.add("late", Place::onDay(sunday));
+    const QUuid stays = *m.add("left on monday", Place::onDay(monday));
+
+    m.selection().select(late);
+    m.handleKey(key(Qt::Key_Right, true), false);
+    EXPECT_EQ(titlesOn(m, Place::onDay(sunday.adding(1))), QStringList{"late"});
+    EXPECT_TRUE(m.weekDays().contains(sunday.adding(1))) << "the board stayed behind";
+    EXPECT_EQ(m.selection().primaryRow(), late);
+    m.handleKey(key(Qt::Key_Left, true), false);
+    EXPECT_TRUE(m.weekDays().contains(sunday)) << "the board did not come back";
+    EXPECT_EQ(m.selection().primaryRow(), late);
+
+    m.selection().select(early);
+    m.handleKey(key(Qt::Key_Left, true), false);
+    EXPECT_EQ(titlesOn(m, Place::onDay(monday.adding(-1))), QStringList{"early"});
+    EXPECT_TRUE(m.weekDays().contains(monday.adding(-1)));
+    EXPECT_EQ(m.selection().primaryRow(), early);
+
+    // The next day: both open things come back to it; only the one nobody carried
+    // was put off.
+    h.today = Day{2026, 3, 5};
+    AppModel& next = h.start();
+    EXPECT_EQ(titlesOn(next, Place::onDay(h.today)), (QStringList{"early", "left on monday"}));
+    EXPECT_EQ(next.planner().things(Place::onDay(h.today))[0].zs, 0);
+    EXPECT_EQ(next.planner().things(Place::onDay(h.today))[1].zs, 1);
+    (void)stays;
 }

@@ -632,3 +632,63 @@ TEST(KeyRouting, TheFloatShortcutKeepsThePanelsKeysTimeAfterTime)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(m.selection().ids(), QSet<QUuid>{p.first});
 }
+
+// A keyboard-only session through a day that folds under "+N more" and on the month
+// board: the arrows stop at the last line shown, Return renames only a thing with a
+// row, and the keys always come back to the board.
+TEST(KeyRouting, TheKeysReachOnlyWhatTheBoardShowsAndAlwaysComeBack)
+{
+    App app;
+    AppModel& m = app.model();
+    QList<QUuid> things;
+    for (int i = 1; i <= 16; ++i)
+        things.append(*m.add(QStringLiteral("thing %1").arg(i), Place::onDay(today)));
+    QCoreApplication::processEvents();
+    ThingColumn* column = nullptr;
+    for (ThingColumn* each : app.app->mainWindow().findChildren<ThingColumn*>()) {
+        if (each->place() == Place::onDay(today) && each->isVisible())
+            column = each;
+    }
+    ASSERT_TRUE(column);
+    const int shown = column->rowBudget().visibleThings;
+    ASSERT_GT(column->rowBudget().hidden, 0) << "the window shows all sixteen";
+    QWidget* board = app.app->mainWindow().content();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QCoreApplication::processEvents();
+    };
+
+    board->setFocus();
+    for (int i = 0; i < 20; ++i)
+        press(Qt::Key_Down);
+    EXPECT_EQ(m.selection().ids(), QSet<QUuid>{things[shown - 1]});
+    press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(m.planner().things(Place::onDay(today))[shown - 1].id, things[shown - 1]) << "carried into the fold";
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<EditField*>(QApplication::focusWidget()); }));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(m.editing(), std::nullopt);
+    EXPECT_EQ(QApplication::focusWidget(), board);
+
+    press(Qt::Key_M);
+    ASSERT_EQ(m.mode(), Mode::Month);
+    board = app.app->mainWindow().content();
+    EXPECT_EQ(QApplication::focusWidget(), board);
+    // The selection sits under the cell's "+n": the first arrow starts from today's first.
+    press(Qt::Key_Down);
+    EXPECT_EQ(m.selection().ids(), QSet<QUuid>{things[0]});
+    for (int i = 0; i < 5; ++i)
+        press(Qt::Key_Down);
+    EXPECT_EQ(m.selection().ids(), QSet<QUuid>{things[2]});
+    press(Qt::Key_Return);
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(m.editing(), std::nullopt);
+    EXPECT_EQ(m.opened(), std::nullopt);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(m.planner().thing(things[2])->done);
+    press(Qt::Key_W);
+    EXPECT_EQ(m.mode(), Mode::Week);
+    press(Qt::Key_Up);
+    EXPECT_EQ(m.selection().ids(), QSet<QUuid>{things[1]});
+}
