@@ -3,6 +3,7 @@
 #include "compositor.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -155,6 +156,17 @@ void Popover::fit()
 
 bool Popover::event(QEvent* event)
 {
+    // A popup has the keyboard while it is open; these keys were never its own.
+    const QEvent::Type type = event->type();
+    if (keysGoTo_ && (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride)
+        && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
+        QCoreApplication::sendEvent(keysGoTo_, event);
+        return true;
+    }
+    if (keysGoTo_ && type == QEvent::InputMethod) {
+        QCoreApplication::sendEvent(keysGoTo_, event);
+        return true;
+    }
     const bool handled = QWidget::event(event);
     // The content asks for another size: a step added, a line shown or hidden. Its
     // layout has been settled by now.

@@ -37,6 +37,10 @@ public:
     // The size the content asks for now, margins included.
     QSize wantedSize() const;
 
+    // A popover that takes no keys of its own: while it is open every key but Escape
+    // goes on to `target`, as the format palette leaves the typing to its note.
+    void setKeysGoTo(QWidget* target) { keysGoTo_ = target; }
+
     // The gap between the anchor and the popover.
     static constexpr int gap = 6;
     static constexpr qreal radius = 10;
@@ -58,6 +62,7 @@ private:
     void shape();
 
     QPointer<QWidget> content_;
+    QPointer<QWidget> keysGoTo_;
     QRect anchor_;
     QRect window_;
     Qt::Edge edge_ = Qt::BottomEdge;

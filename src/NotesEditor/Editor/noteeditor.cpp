@@ -180,6 +180,9 @@ Popover* NoteEditor::showFormat(QWidget* anchor)
 {
     auto* popover = new Popover(anchor ? anchor->window() : window());
     popover->setContent(new FormatPopoverViewController(textView_));
+    // Its controls never hold the keys: typing while it is open (a title chosen, then
+    // typed) goes on into the note.
+    popover->setKeysGoTo(textView_);
     connect(popover, &Popover::closed, popover, &QObject::deleteLater);
     // The palette formats the text without ever holding the keys: however it goes
     // (Escape, or a click outside that it takes for itself), the note has them.

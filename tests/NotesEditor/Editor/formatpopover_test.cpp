@@ -5,6 +5,7 @@
 #include "popover.h"
 #include "reducemotion.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,7 +30,51 @@ struct MotionPinned {
     ~MotionPinned() { ReduceMotion::setForTesting(false); }
 };
 
+// Where Qt sends a key while a popup is open: to the popup (its focused child, if any).
+QWidget* keyTarget()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return QApplication::focusWidget();
+}
+
 } // namespace
+
+// The palette never holds the keys: a title chosen in it, then typed, is the note's
+// title, and every key but Escape reaches the note while it stays open.
+TEST(FormatPopover, TheNoteKeepsTheKeysWhileItIsOpen)
+{
+    MotionPinned motion(true);
+    ShownEditor shown;
+    shown.load(QStringLiteral("|"));
+    shown.view()->setFocus();
+    Popover* popover = shown.editor().showFormat(&shown.editor());
+    auto* palette = qobject_cast<FormatPopoverViewController*>(popover->content());
+    ASSERT_TRUE(palette);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == popover; }));
+
+    QTest::mouseClick(palette->control(u"formatTitle:"_qs), Qt::LeftButton);
+    QTest::keyClicks(keyTarget(), QStringLiteral("Trip"));
+    EXPECT_EQ(shown.text(), QStringLiteral("Trip"));
+    EXPECT_TRUE(palette->control(u"formatTitle:"_qs)->isOn());
+    QTest::keyClick(keyTarget(), Qt::Key_Return);
+    QTest::keyClicks(keyTarget(), QStringLiteral("tent"));
+    // The note's own shortcuts too.
+    QTest::keyClick(keyTarget(), Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyClick(keyTarget(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(shown.view()->formattingState().bold);
+    EXPECT_EQ(shown.text(), QStringLiteral("Trip\ntent"));
+    QTest::keyClick(keyTarget(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(shown.caret(), 9);
+    EXPECT_TRUE(popover->isVisible());
+
+    // Escape is still the palette's: it closes, and the note has the keys for the next.
+    QTest::keyClick(keyTarget(), Qt::Key_Escape);
+    EXPECT_FALSE(popover->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.view()->hasFocus(); }));
+    QTest::keyClick(keyTarget(), Qt::Key_S);
+    EXPECT_EQ(shown.text(), QStringLiteral("Trip\ntents"));
+}
 
 TEST(FormatPopover, ControlsFollowTheCaret)
 {
