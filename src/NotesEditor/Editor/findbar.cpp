@@ -2,6 +2,7 @@
 
 #include "notetextview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -107,8 +108,16 @@ FindBar::FindBar(NoteTextView* view, QWidget* parent) : QWidget(parent), view_(v
     connect(next_, &QToolButton::clicked, this, &FindBar::findNext);
     connect(close_, &QToolButton::clicked, this, &FindBar::dismiss);
     connect(matchCase_, &QCheckBox::toggled, this, &FindBar::searchFromOrigin);
-    connect(replaceOne_, &QPushButton::clicked, this, &FindBar::replaceCurrent);
-    connect(replaceEvery_, &QPushButton::clicked, this, &FindBar::replaceAll);
+    connect(replaceOne_, &QPushButton::clicked, this, [this] {
+        replaceCurrent();
+        keepTheKeys();
+    });
+    connect(replaceEvery_, &QPushButton::clicked, this, [this] {
+        replaceAll();
+        keepTheKeys();
+    });
+    for (QLineEdit* field : {find_, replace_})
+        connect(field, &QLineEdit::textEdited, this, [this] { replaced_ = false; });
     // Matches move with the user's edits: marked and counted again once the edit is done.
     connect(view_, &NoteTextView::edited, this, [this] {
         if (!isVisible() || refreshQueued_)
@@ -267,8 +276,19 @@ void FindBar::replaceCurrent()
     if (const std::optional<int> current = selectedMatch(found)) {
         const TextRange match = found[*current];
         view_->replaceText(match.location, match.end(), replace_->text());
+        replaced_ = true;
     }
     findNext();
+}
+
+// A click on Replace leaves the keys in the bar, whatever else the edit stirred
+// (the notes list re-sorting for the save), so that Ctrl+Z undoes the replace and
+// Escape closes the bar.
+void FindBar::keepTheKeys()
+{
+    QWidget* keys = QApplication::focusWidget();
+    if (isVisible() && !(keys && (isAncestorOf(keys) || keys == view_)))
+        replace_->setFocus(Qt::OtherFocusReason);
 }
 
 int FindBar::replaceAll()
@@ -276,6 +296,7 @@ int FindBar::replaceAll()
     if (view_->isReadOnly())
         return 0;
     const int count = view_->replaceAll(matches(), replace_->text());
+    replaced_ = replaced_ || count > 0;
     refresh();
     return count;
 }
@@ -330,6 +351,21 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event)
     const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         && (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
     const Key command = keyOf(key);
+    // After a replace, the bar's undo is the replace's: the fields have nothing of their
+    // own to take back that the user would reach for.
+    const bool undo = key->matches(QKeySequence::Undo);
+    const bool redo = key->matches(QKeySequence::Redo);
+    if (replaced_ && (undo || redo) && (watched == find_ || watched == replace_)) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            if (undo)
+                view_->undo();
+            else
+                view_->redo();
+            refresh();
+        }
+        return true;
+    }
     if (!escape && !enter && command == Key::none)
         return false;
     // The bar's keys are the bar's, not the menus' or the sheet's.

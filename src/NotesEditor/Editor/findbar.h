@@ -11,6 +11,9 @@
 //   bar->findNext(); bar->findPrevious();        Ctrl+G, Shift+Ctrl+G
 //   bar->dismiss();                              Escape: the keys go back to the text
 //
+// Replace and Replace All leave the keys in the bar; Ctrl+Z there then undoes the
+// replace (the note's undo), until a field is typed into again.
+//
 // The marks are the text view's extra selections: drawn, never part of the note.
 
 #include "textdocument.h"
@@ -73,6 +76,7 @@ private:
     void showCount(const QList<TextRange>& matches);
     std::optional<int> selectedMatch(const QList<TextRange>& matches) const;
     void setReplacing(bool on);
+    void keepTheKeys();
 
     NoteTextView* view_;
     QLineEdit* find_;
@@ -88,5 +92,8 @@ private:
     // Where the search began: each keystroke in the field looks from here.
     int origin_ = 0;
     bool refreshQueued_ = false;
+    // A replace was the last thing done from the bar: its undo and redo are the note's
+    // until a field is typed into again.
+    bool replaced_ = false;
     QColor background_;
 };

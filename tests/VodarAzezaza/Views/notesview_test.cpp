@@ -2,6 +2,7 @@
 // renaming in place, search, the editor pane's debounced save and what it must never
 // do (bring a trashed note back, move the date for a fold), the empty states, and a
 // folder of a thousand notes.
+#include "findbar.h"
 #include "modelharness.h"
 #include "note.h"
 #include "noteeditor.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -634,4 +636,45 @@ TEST_F(NotesViewTest, ANoteTooLongToOpenIsListedAndShownReadOnlySayingSo)
     clickRow(QStringLiteral("n1"));
     EXPECT_FALSE(view->pane()->cutShortNotice()->isVisible());
     EXPECT_FALSE(text()->isReadOnly());
+}
+
+// After Replace or Replace All is clicked the keys stay with the note and its bar,
+// however the list re-sorts for the save: Ctrl+Z undoes the replace (never a note's
+// deletion), and Escape closes the bar.
+TEST_F(NotesViewTest, TheFindBarKeepsTheKeysAfterAReplace)
+{
+    putNotes(2);
+    show();
+    notes().select(id("n0"));
+    for (const char* button : {"Replace", "Replace All"}) {
+        SCOPED_TRACE(button);
+        typeInEditor(QString());
+        QTest::keyClick(text(), Qt::Key_H, Qt::ControlModifier);
+        FindBar* bar = view->pane()->editor().findBar();
+        ASSERT_TRUE(bar->isVisible());
+        bar->findField()->selectAll();
+        QTest::keyClicks(bar->findField(), QStringLiteral("note"));
+        bar->replaceField()->setText(QStringLiteral("memo"));
+        QPushButton* replace = nullptr;
+        for (QPushButton* b : bar->findChildren<QPushButton*>()) {
+            if (b->text() == QString::fromLatin1(button))
+                replace = b;
+        }
+        ASSERT_TRUE(replace);
+        QTest::mouseClick(replace, Qt::LeftButton);
+        EXPECT_TRUE(shown(text()).contains(QStringLiteral("memo")));
+        // Past the pause of the save, which moves the note to the top of the list.
+        ASSERT_TRUE(waitUntil([&] { return textOnDisk(QStringLiteral("n0")).contains(QStringLiteral("memo")); }));
+        QTest::qWait(50);
+        QWidget* keys = QApplication::focusWidget();
+        ASSERT_TRUE(keys);
+        EXPECT_TRUE(keys == text() || bar->isAncestorOf(keys)) << keys->metaObject()->className();
+
+        QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(shown(text()), QStringLiteral("Note 0\nline of note 0"));
+        EXPECT_EQ(notes().notes().size(), qsizetype(2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), text());
+    }
 }
