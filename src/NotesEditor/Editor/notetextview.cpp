@@ -5,6 +5,7 @@
 #include "paragraphstyler.h"
 #include "sectionmargin.h"
 #include "sections.h"
+#include "shortcutkey.h"
 #include "spellingmarks.h"
 #include "typography.h"
 
@@ -53,30 +54,13 @@ constexpr Shortcut shortcuts[] = {
     {Qt::Key_K, true, u"toggleCollapsibleSection:"},
 };
 
-// The key a shortcut is matched by. A top-row key is its digit: with Shift it types
-// something else on most layouts ("*" on a US one, "(" on a German one, while a French
-// one needs Shift for the digit itself), but the digits sit on the same keys of the top
-// row everywhere. XKB keycodes (X11, Wayland) 10 to 19 are that row's 1 to 0.
-int shortcutKey(const QKeyEvent* event)
-{
-    const int key = event->key();
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return key;
-#if !defined(Q_OS_MACOS) && !defined(Q_OS_WIN)
-    const quint32 code = event->nativeScanCode();
-    if (code >= 10 && code <= 19)
-        return Qt::Key_0 + int((code - 9) % 10);
-#endif
-    return key;
-}
-
 std::optional<QStringView> shortcutAction(const QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (!(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier)))
         return std::nullopt;
     const bool shift = mods & Qt::ShiftModifier;
-    const int key = shortcutKey(event);
+    const int key = ShortcutKey::of(event);
     for (const Shortcut& s : shortcuts) {
         if (s.shift == shift && key == s.key)
             return QStringView(s.action);

@@ -13,6 +13,7 @@
 #include "plannersettings.h"
 #include "popover.h"
 #include "sheets.h"
+#include "shortcutkey.h"
 #include "thingclipboard.h"
 
 #include <QAction>
@@ -93,7 +94,7 @@ MenuCommands::MenuCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
         };
     };
 
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     add(file, Command::NewThing, QStringLiteral("New Thing"), keys(Qt::CTRL | Qt::Key_N), onModel([](AppModel& m) {
         if (m.mode() == Mode::Notes)
             m.notes().create();
@@ -114,7 +115,7 @@ MenuCommands::MenuCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
             hooks_.quit();
     })->setMenuRole(QAction::QuitRole);
 
-    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     add(edit, Command::Undo, QStringLiteral("Undo"), keys(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
     add(edit, Command::Redo, QStringLiteral("Redo"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
     edit->addSeparator();
@@ -124,7 +125,7 @@ MenuCommands::MenuCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
     add(edit, Command::SelectAll, QStringLiteral("Select All"), keys(Qt::CTRL | Qt::Key_A),
         [] { sendToText(TextAction::SelectAll, false); });
 
-    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
     add(view, Command::Week, QStringLiteral("Week"), keys(Qt::CTRL | Qt::Key_1),
         onModel([](AppModel& m) { m.setMode(Mode::Week); }));
     add(view, Command::Month, QStringLiteral("Month"), keys(Qt::CTRL | Qt::Key_2),
@@ -158,7 +159,7 @@ MenuCommands::MenuCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
 
     // The note editor's commands: always there, acting on the note that has the keys
     // and doing nothing elsewhere.
-    QMenu* format = bar->addMenu(QStringLiteral("Format"));
+    QMenu* format = bar->addMenu(QStringLiteral("&Format"));
     using Edit = NoteEditor::Command;
     const std::array<std::tuple<Command, Edit, const char*, QKeySequence>, 12> formats{{
         {Command::Title, Edit::title, "Title", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
@@ -180,7 +181,7 @@ MenuCommands::MenuCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
             format->addSeparator();
     }
 
-    QMenu* thing = bar->addMenu(QStringLiteral("Thing"));
+    QMenu* thing = bar->addMenu(QStringLiteral("&Thing"));
     add(thing, Command::Open, QStringLiteral("Open"), keys(Qt::CTRL | Qt::Key_Return),
         onModel([](AppModel& m) { m.setOpened(m.selection().primaryRow()); }));
     add(thing, Command::NotThisWeek, QStringLiteral("Not This Week"), QKeySequence(),
@@ -191,12 +192,23 @@ MenuCommands::MenuCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
     add(thing, Command::PushRestOfWeek, QStringLiteral("Move the Rest of the Week to Next Week"),
         keys(Qt::CTRL | Qt::ALT | Qt::Key_Right), onModel([](AppModel& m) { m.pushRestOfWeek(); }));
 
-    QMenu* window = bar->addMenu(QStringLiteral("Window"));
+    QMenu* window = bar->addMenu(QStringLiteral("&Window"));
     // A switch: triggering it has already flipped its check.
     add(window, Command::FloatOnTop, QStringLiteral("Float on Top"), keys(Qt::CTRL | Qt::ALT | Qt::Key_T), [this] {
         if (model_)
             model_->settings().setFloats(action(Command::FloatOnTop)->isChecked());
     })->setCheckable(true);
+
+    // F10 opens the menu bar, as on every desktop whose menus Alt and a letter open.
+    auto* openMenus = new QAction(QStringLiteral("Menu Bar"), this);
+    openMenus->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(openMenus, &QAction::triggered, this, [this] {
+        if (!bar_->actions().isEmpty()) {
+            bar_->setFocus(Qt::MenuBarFocusReason);
+            bar_->setActiveAction(bar_->actions().first());
+        }
+    });
+    bar->window()->addAction(openMenus);
 
     qApp->installEventFilter(this);
     refresh();
@@ -220,7 +232,7 @@ QAction* MenuCommands::add(QMenu* menu, Command command, const QString& text, co
 QMenu* MenuCommands::menu(const QString& title) const
 {
     for (QAction* top : bar_->actions()) {
-        if (top->menu() && top->text() == title)
+        if (top->menu() && QString(top->text()).remove(u'&') == title)
             return top->menu();
     }
     return nullptr;
@@ -393,6 +405,26 @@ void MenuCommands::carryShortcuts(QWidget* window)
     }
 }
 
+// Ctrl+1, Ctrl+2 and Ctrl+3 by the key, as the Format shortcuts are: on a French layout
+// those keys type "&", "é" and "\"" without Shift, which no shortcut of digits matches.
+// Only a press no shortcut took comes here.
+bool MenuCommands::takeTopRowDigit(const QKeyEvent* key)
+{
+    if (key->modifiers() != Qt::ControlModifier || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9))
+        return false;
+    if (QApplication::activeWindow() != bar_->window() || QApplication::activeModalWidget()
+        || QApplication::activePopupWidget())
+        return false;
+    for (const Command command : {Command::Week, Command::Month, Command::Notes}) {
+        QAction* view = action(command);
+        if (view->isEnabled() && view->shortcut() == QKeySequence(Qt::CTRL | Qt::Key(ShortcutKey::of(key)))) {
+            view->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool MenuCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show) {
@@ -400,6 +432,8 @@ bool MenuCommands::eventFilter(QObject* watched, QEvent* event)
             carryShortcuts(window);
         return false;
     }
+    if (event->type() == QEvent::KeyPress)
+        return takeTopRowDigit(static_cast<QKeyEvent*>(event));
     if (event->type() != QEvent::ShortcutOverride || !model_)
         return false;
     auto* text = qobject_cast<QWidget*>(watched);

@@ -28,6 +28,7 @@
 
 class AppModel;
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -75,6 +76,7 @@ private:
     // Whether the window holding `widget` has the menus' shortcuts.
     bool carriesMenus(const QWidget* widget) const;
     void carryShortcuts(QWidget* window);
+    bool takeTopRowDigit(const QKeyEvent* key);
     QAction* add(QMenu* menu, Command command, const QString& text, const QKeySequence& shortcut,
                  std::function<void()> run);
     void refresh();

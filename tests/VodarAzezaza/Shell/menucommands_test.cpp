@@ -16,6 +16,8 @@
 #include "plannersettings.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -138,7 +140,66 @@ TEST_F(MenuCommandsTest, EveryItemHasItsTitleShortcutAndEnabledState)
     QStringList order;
     for (QAction* top : window->menuBar()->actions())
         order << top->text();
-    EXPECT_EQ(order, (QStringList{"File", "Edit", "View", "Format", "Thing", "Window"}));
+    // Each opens with Alt and its first letter.
+    EXPECT_EQ(order, (QStringList{"&File", "&Edit", "&View", "&Format", "&Thing", "&Window"}));
+}
+
+// Ctrl+1, 2 and 3 are the top row's keys on every layout, as the Format shortcuts
+// are. Each press is the event X11 delivers on a French layout, where those keys type
+// "&", "é" and "\"" without Shift: the key Qt makes of the keysym, the text, the
+// keycode, the keysym and the modifier state. No shortcut of digits matches them, so
+// Qt hands the press on as it is.
+TEST_F(MenuCommandsTest, TheViewShortcutsFollowTheKeyboardLayout)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Press {
+        const char* name;
+        int key;
+        const char* text;
+        quint32 keycode;
+        quint32 keysym;
+        Mode mode;  // afterwards, from the notes screen
+    };
+    const Press presses[] = {
+        {"Ctrl+& is Ctrl+1", Qt::Key_Ampersand, "&", 10, 0x26, Mode::Week},
+        {"Ctrl+\u00e9 is Ctrl+2", Qt::Key_Eacute, "\u00e9", 11, 0xe9, Mode::Month},
+        {"Ctrl+\" is Ctrl+3", Qt::Key_QuoteDbl, "\"", 12, 0x22, Mode::Notes},
+        {"Ctrl+( on the 5 key names nothing", Qt::Key_ParenLeft, "(", 14, 0x28, Mode::Notes},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        model().setMode(Mode::Notes);
+        QCoreApplication::processEvents();
+        QWidget* keys = QApplication::focusWidget();
+        ASSERT_TRUE(keys);
+        QKeyEvent claim(QEvent::ShortcutOverride, p.key, Qt::ControlModifier, p.keycode, p.keysym, 0x4,
+                        QString::fromUtf8(p.text));
+        QApplication::sendEvent(keys, &claim);
+        EXPECT_FALSE(claim.isAccepted());
+        for (const Command c : {Command::Week, Command::Month, Command::Notes})
+            ASSERT_NE(action(c)->shortcut(), QKeySequence(claim.keyCombination()));
+        QKeyEvent press(QEvent::KeyPress, p.key, Qt::ControlModifier, p.keycode, p.keysym, 0x4, QString::fromUtf8(p.text));
+        QApplication::sendEvent(keys, &press);
+        EXPECT_EQ(model().mode(), p.mode);
+    }
+}
+
+TEST_F(MenuCommandsTest, TheMenusOpenFromTheKeyboard)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->content()->setFocus();
+    QTest::keyClick(window->content(), Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    EXPECT_EQ(QApplication::activePopupWidget(), menus->menu("File"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+
+    window->content()->setFocus();
+    QTest::keyClick(window->content(), Qt::Key_V, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    EXPECT_EQ(QApplication::activePopupWidget(), menus->menu("View"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
 }
 
 TEST_F(MenuCommandsTest, TitlesAndChecksFollowTheModel)
