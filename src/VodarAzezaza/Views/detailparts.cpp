@@ -130,7 +130,7 @@ NoteBlock::NoteBlock(QWidget* parent) : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("note"));
     setFont(sizedFont(font(), noteSize));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Opens the note. Same editor as Pemby Notes."));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -195,6 +195,7 @@ void NoteBlock::paintEvent(QPaintEvent*)
     QPainterPath well;
     well.addRoundedRect(QRectF(rect()), noteRadius, noteRadius);
     p.fillPath(well, QColor(Palette::pembyWell));
+    paintFocusRing(p, this, noteRadius);
     if (isDown())
         p.fillPath(well, QColor(Palette::pembyWell));
 
@@ -218,9 +219,10 @@ LinkButton::LinkButton(const QString& text, int pixelSize, QWidget* parent) : QA
     setText(text);
     setFont(sizedFont(font(), pixelSize));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    setAccessibleName(text);
 }
 
 QSize LinkButton::sizeHint() const
@@ -237,12 +239,25 @@ void LinkButton::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(QColor(isEnabled() ? Palette::pembySnooze : Palette::pembyFaint));
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    paintFocusRing(p, this, 3);
+}
+
+void paintFocusRing(QPainter& p, const QWidget* control, qreal radius)
+{
+    if (!control->hasFocus())
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(control->palette().color(QPalette::Highlight), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(control->rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+    p.restore();
 }
 
 SwitchToggle::SwitchToggle(QWidget* parent) : QAbstractButton(parent)
 {
     setCheckable(true);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
 }
@@ -261,6 +276,7 @@ void SwitchToggle::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(Palette::white));
     p.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
+    paintFocusRing(p, this, r);
 }
 
 DetailDivider::DetailDivider(QWidget* parent) : QWidget(parent)

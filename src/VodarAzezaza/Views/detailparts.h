@@ -23,6 +23,7 @@
 #include <QWidget>
 
 class CheckButton;
+class QPainter;
 class QVBoxLayout;
 
 namespace DetailMetrics {
@@ -32,6 +33,10 @@ constexpr int spacing = 12;
 } // namespace DetailMetrics
 
 // A frameless one-line field of a detail in the system font at `pixelSize`.
+// The ring around a control of the detail that Tab reached: those controls never take
+// the keys on a click, so the typing stays in the field a click leaves it in.
+void paintFocusRing(QPainter& p, const QWidget* control, qreal radius);
+
 class DetailField : public QLineEdit {
     Q_OBJECT
 public:

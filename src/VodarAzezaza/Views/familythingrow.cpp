@@ -69,7 +69,7 @@ FamilyThingRow::FamilyThingRow(AppModel& model, const SharedThing& thing, const 
     });
     InsertionLine::forRow(this, spot, rowID());
 
-    connect(&model_.otherApps(), &OtherApps::selectedExternalChanged, this, qOverload<>(&QWidget::update));
+    connect(&model_.otherApps(), &OtherApps::selectedExternalChanged, this, &FamilyThingRow::selectionMoved);
     connect(&model_, &AppModel::editingChanged, this, &FamilyThingRow::followEditing);
     connect(&model_, &AppModel::openedExternalChanged, this, &FamilyThingRow::syncDetail);
     connect(&model_.drag(), &BoardDrag::draggingExternalChanged, this, &FamilyThingRow::followDragging);
@@ -105,9 +105,8 @@ void FamilyThingRow::refreshContent()
     title_->setStruck(thing_.done);
     title_->setColor(thing_.done ? Palette::pembyFaint : Palette::pembyText);
     tag_->setText(thing_.sourceApp);
-    setToolTip(PlainText::toolTip(helpText(thing_.sourceApp)));
-    setAccessibleName(thing_.title);
-    setAccessibleDescription(thing_.done ? QStringLiteral("done") : QStringLiteral("not done"));
+    PlainText::setToolTip(this, helpText(thing_.sourceApp));
+    setReading(thing_.title, thing_.done);
     update();
 }
 

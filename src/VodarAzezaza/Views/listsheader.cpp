@@ -117,9 +117,9 @@ ListsHeader::ListsHeader(AppModel& model, QWidget* parent) : QWidget(parent), mo
     layout->addWidget(toggle_);
 
     plus_ = new GlyphButton(Pixels::plus(), Palette::pembyFaint, glyphFrame, this);
-    plus_->setToolTip(PlainText::toolTip(QStringLiteral("Another list. Up to ") + QString::number(Planner::listCap)
-                                         + QStringLiteral(".  ")
-                                         + QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N).toString(QKeySequence::NativeText)));
+    PlainText::setToolTip(plus_, QStringLiteral("Another list. Up to ") + QString::number(Planner::listCap)
+                                     + QStringLiteral(".  ")
+                                     + QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N).toString(QKeySequence::NativeText));
     plus_->setAccessibleName(QStringLiteral("New list"));
     connect(plus_, &QAbstractButton::clicked, this, [this] { Motion::pointer([this] { model_.lists().addList(); }); });
     layout->addWidget(plus_);

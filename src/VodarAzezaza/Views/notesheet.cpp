@@ -37,7 +37,7 @@ public:
         if (text == text_)
             return;
         text_ = text;
-        setToolTip(PlainText::toolTip(TitleText::shown(text)));
+        PlainText::setToolTip(this, TitleText::shown(text));
         update();
     }
     QSize sizeHint() const override

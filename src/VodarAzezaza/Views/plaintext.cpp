@@ -1,6 +1,7 @@
 #include "plaintext.h"
 
 #include <QLabel>
+#include <QWidget>
 
 namespace PlainText {
 
@@ -21,6 +22,12 @@ QString toolTip(const QString& text)
     // Tooltips have no plain-text switch: escaped inside a rich-text frame, the text is
     // shown as written.
     return QStringLiteral("<qt style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
+void setToolTip(QWidget* widget, const QString& text)
+{
+    widget->setToolTip(toolTip(text));
+    widget->setAccessibleDescription(text);
 }
 
 } // namespace PlainText

@@ -120,7 +120,7 @@ void FootnoteLine::refresh()
         return;
     text_ = text;
     oops_ = oops;
-    setToolTip(text.size() > 80 ? PlainText::toolTip(text) : QString());
+    PlainText::setToolTip(this, text.size() > 80 ? text : QString());
     update();
 }
 

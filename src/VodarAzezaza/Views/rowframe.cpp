@@ -9,6 +9,8 @@
 #include "rowtext.h"
 #include "ruled.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
@@ -33,8 +35,19 @@ EditField* fieldElsewhere(const QWidget* row)
 
 } // namespace
 
+namespace {
+QAccessibleInterface* rowReadings(const QString& className, QObject* object);
+} // namespace
+
 RowFrame::RowFrame(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), alive_(&model)
 {
+    // Before anything of the row asks the desktop's accessibility for it: the first
+    // answer is kept.
+    static const bool readable = [] {
+        QAccessible::installFactory(rowReadings);
+        return true;
+    }();
+    (void)readable;
     setFixedHeight(32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
@@ -236,6 +249,78 @@ void RowFrame::syncPopover(bool wanted, const std::function<QWidget*()>& make)
         presentPopover(make());
     else if (!wanted && popover_)
         dismissPopover();
+}
+
+namespace {
+
+// A row as the desktop's accessibility bus sees it: a list item named by its title,
+// valued by its done state, and selected and focused as the board has it (the board
+// itself holds the keys, so without this the focus sat on an unnamed filler).
+class RowReading final : public QAccessibleWidget {
+public:
+    explicit RowReading(RowFrame* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return row()->doneText();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = row()->isSelected();
+        s.focused = row()->hasReaderFocus();
+        return s;
+    }
+
+private:
+    RowFrame* row() const { return static_cast<RowFrame*>(widget()); }
+};
+
+QAccessibleInterface* rowReadings(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("RowFrame"))
+        return new RowReading(static_cast<RowFrame*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void RowFrame::setReading(const QString& title, bool done)
+{
+    setAccessibleName(title);
+    const QString value = done ? QStringLiteral("done") : QStringLiteral("not done");
+    if (value == doneText_)
+        return;
+    doneText_ = value;
+    QAccessibleValueChangeEvent changed(this, value);
+    QAccessible::updateAccessibility(&changed);
+}
+
+bool RowFrame::hasReaderFocus() const
+{
+    if (!isPrimaryRow() || !isVisible())
+        return false;
+    const QWidget* keys = window()->focusWidget();
+    return keys && keys->isAncestorOf(this);
+}
+
+void RowFrame::selectionMoved()
+{
+    update();
+    QAccessible::State selected;
+    selected.selected = true;
+    QAccessibleStateChangeEvent changed(this, selected);
+    QAccessible::updateAccessibility(&changed);
+    // Once as it comes to rest here, as a focus moves.
+    const bool focused = hasReaderFocus();
+    if (focused && !readerFocus_) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+    readerFocus_ = focused;
 }
 
 void RowFrame::showEvent(QShowEvent* event)

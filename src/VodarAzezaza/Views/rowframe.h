@@ -47,6 +47,13 @@ public:
     // The inline field of the title, while the row shows one.
     EditField* renameField() const;
 
+    // What a screen reader hears of the row: its title as its name and "done" or "not
+    // done" as its value; selected while the board selects it, and the desktop's focus
+    // while it is the board's own choice and the board has the keys.
+    const QString& doneText() const { return doneText_; }
+    bool isSelected() const { return isSelectedRow(); }
+    bool hasReaderFocus() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -61,6 +68,8 @@ protected:
 
     // What the row shows now.
     virtual bool isSelectedRow() const = 0;
+    // The one row of the selection that keys act on first.
+    virtual bool isPrimaryRow() const { return isSelectedRow(); }
     virtual bool isEditingRow() const = 0;
     // The title view while it is shown; clicks on it are the title's.
     virtual QWidget* titleView() const = 0;
@@ -93,6 +102,10 @@ protected:
     void adoptPopover(Popover* popover);
 
     void setDimmed(bool dimmed);
+    // The title and the done state, for the screen reader.
+    void setReading(const QString& title, bool done);
+    // The selection changed: a screen reader hears of the row it now rests on.
+    void selectionMoved();
     // Stops hearing the model, as a row's destructor does first: nothing the model says
     // while the row goes is for it. Nothing happens when the model went first.
     void stopListening();
@@ -114,6 +127,9 @@ private:
     void setHovering(bool hovering);
     void watchPopover();
 
+    QString doneText_;
+    // The screen reader last heard that this row has the focus.
+    bool readerFocus_ = false;
     bool hovering_ = false;
     qreal hoverAmount_ = 0;
     QVariantAnimation hoverFade_;

@@ -122,7 +122,7 @@ public:
     {
         hidden_ = hidden;
         text_ = QStringLiteral("+%1 more").arg(hidden);
-        setToolTip(PlainText::toolTip(QStringLiteral("See all %1 in ").arg(all) + model_.label(column_.place())));
+        PlainText::setToolTip(this, QStringLiteral("See all %1 in ").arg(all) + model_.label(column_.place()));
         setAccessibleName(QStringLiteral("%1 more. See all.").arg(hidden));
         update();
     }

@@ -35,7 +35,7 @@ public:
         : QAbstractButton(parent), color_(color)
     {
         setFixedSize(16, 16);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCheckable(true);
         setAccessibleName(label);
         setToolTip(label);
@@ -62,6 +62,7 @@ protected:
             ring(Palette::pembyText, 1.5);
         else if (!color_)
             ring(Palette::pembyFaint, 1);
+        paintFocusRing(p, this, 5);
     }
 
 private:

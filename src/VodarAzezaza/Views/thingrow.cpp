@@ -33,7 +33,7 @@ RowText* indicator(int size, const PembyColor& color, const QString& text, const
     label->setText(text);
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (!help.isEmpty())
-        label->setToolTip(PlainText::toolTip(help));
+        PlainText::setToolTip(label, help);
     return label;
 }
 
@@ -70,7 +70,8 @@ ThingRow::ThingRow(AppModel& model, const Thing& thing, const Place& place, int 
     });
     line_ = InsertionLine::forRow(this, spot, rowID());
 
-    connect(&model_.selection(), &BoardSelection::selectionChanged, this, qOverload<>(&QWidget::update));
+    connect(&model_.selection(), &BoardSelection::selectionChanged, this, &ThingRow::selectionMoved);
+    connect(&model_.selection(), &BoardSelection::selectionAnchorChanged, this, &ThingRow::selectionMoved);
     connect(&model_, &AppModel::editingChanged, this, &ThingRow::followEditing);
     connect(&model_, &AppModel::openedChanged, this, &ThingRow::syncDetail);
     connect(&model_.drag(), &BoardDrag::draggingChanged, this, &ThingRow::followDragging);
@@ -153,11 +154,10 @@ void ThingRow::refreshContent()
     if (moved_) {
         moved_->setCount(t.zs);
         wantMark(moved_, showsMoves);
-        moved_->setToolTip(showsMoves ? PlainText::toolTip(movedText(t.zs)) : QString());
+        PlainText::setToolTip(moved_, showsMoves ? movedText(t.zs) : QString());
     }
 
-    setAccessibleName(t.title);
-    setAccessibleDescription(t.done ? QStringLiteral("done") : QStringLiteral("not done"));
+    setReading(t.title, t.done);
     fitMarks();
     update();
 }
@@ -205,6 +205,8 @@ void ThingRow::insertMark(QWidget* mark)
 }
 
 bool ThingRow::isSelectedRow() const { return model_.selection().ids().contains(thing_.id); }
+
+bool ThingRow::isPrimaryRow() const { return model_.selection().primary() == thing_.id; }
 
 bool ThingRow::isEditingRow() const { return model_.editing() == Editing::thing(thing_.id); }
 

@@ -60,6 +60,7 @@ public:
 
 protected:
     bool isSelectedRow() const override;
+    bool isPrimaryRow() const override;
     bool isEditingRow() const override;
     QWidget* titleView() const override;
     bool clickedTitle(Qt::KeyboardModifiers modifiers) override;

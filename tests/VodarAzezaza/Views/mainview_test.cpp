@@ -11,12 +11,15 @@
 #include "modelharness.h"
 #include "notesmodel.h"
 #include "plannercontent.h"
+#include "popover.h"
 #include "reducemotion.h"
 #include "sheets.h"
 #include "sheetstub.h"
+#include "thingrow.h"
 #include "toolbar.h"
 
 #include <QAction>
+#include <QAccessible>
 #include <QDialog>
 #include <QApplication>
 #include <QLineEdit>
@@ -154,6 +157,55 @@ TEST_F(MainViewTest, BoardHandsKeysToTheKeyMap)
     QTest::keyClick(board(), Qt::Key_M);
     EXPECT_EQ(model().mode(), Mode::Month);
     QTest::keyClick(board(), Qt::Key_W);
+// A screen reader follows the board's selection: the selected row is the focus it
+// reads, named by its title with its done state as its value; the board's own
+// descriptions are plain words. (The desktop's bridge, which hears the focus move,
+// runs under a real display only.)
+TEST_F(MainViewTest, TheSelectedRowIsTheScreenReadersFocus)
+{
+    open();
+    const QUuid milk = *model().add(QStringLiteral("buy <b>milk</b>"), Place::onDay(today));
+    const QUuid rent = *model().add(QStringLiteral("pay rent"), Place::onDay(today));
+    model().toggle(rent);
+    QCoreApplication::processEvents();
+    QTest::keyClick(board(), Qt::Key_Down);
+    QTest::keyClick(board(), Qt::Key_Down);
+    ASSERT_EQ(model().selection().ids(), QSet<QUuid>{rent});
+
+    ThingRow* rows[2] = {};
+    for (ThingRow* row : window->findChildren<ThingRow*>()) {
+        if (row->thing().id == milk)
+            rows[0] = row;
+        if (row->thing().id == rent)
+            rows[1] = row;
+    }
+    ASSERT_TRUE(rows[0] && rows[1]);
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(rows[0]);
+    QAccessibleInterface* second = QAccessible::queryAccessibleInterface(rows[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->text(QAccessible::Name), "buy <b>milk</b>");
+    EXPECT_EQ(first->text(QAccessible::Value), "not done");
+    EXPECT_FALSE(first->state().focused);
+    EXPECT_FALSE(first->state().selected);
+    EXPECT_EQ(second->text(QAccessible::Name), "pay rent");
+    EXPECT_EQ(second->text(QAccessible::Value), "done");
+    EXPECT_TRUE(second->state().focused);
+    EXPECT_TRUE(second->state().selected);
+    // Once the keys are elsewhere, no row is the focus.
+    elsewhere();
+    EXPECT_FALSE(second->state().focused);
+    EXPECT_TRUE(second->state().selected);
+
+    // No description carries the markup Qt reads tooltips as.
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        if (!iface)
+            continue;
+        const QString description = iface->text(QAccessible::Description);
+        EXPECT_FALSE(description.contains(QStringLiteral("<qt"))) << description.toStdString();
+    }
+}
+
     EXPECT_EQ(model().mode(), Mode::Week);
     const Day anchor = model().anchor();
     QTest::keyClick(board(), Qt::Key_BracketRight);

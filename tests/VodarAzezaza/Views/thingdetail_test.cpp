@@ -12,6 +12,7 @@
 #include "viewharness.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -383,4 +384,35 @@ TEST_F(ThingDetailTest, TheNoteButtonSavesClosesLeavesFocusModeAndOpensTheNote)
     EXPECT_EQ(m.opened(), std::nullopt);
     EXPECT_FALSE(m.focusMode().isFocusMode());
     EXPECT_EQ(m.editingNote(), detail->thingID());
+}
+
+// Tab goes through every control of the detail, those drawn by the planner too (the
+// note, "No date", the reminder's switch, the colours), and Space works each of them.
+TEST_F(ThingDetailTest, TabReachesEveryControlAndSpacePressesIt)
+{
+    AppModel& m = started();
+    ThingDetail* detail = open("call mum");
+    titleField(detail)->setFocus();
+    // Round once, back to the title; a date field takes a Tab per part of the date.
+    QStringList reached;
+    for (int i = 0; i < 60 && QApplication::focusWidget(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!detail->isAncestorOf(focus) || (i > 0 && focus == titleField(detail)))
+            break;
+        const QString name = focus->accessibleName().isEmpty() ? focus->objectName() : focus->accessibleName();
+        if (!reached.contains(name))
+            reached << name;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    for (const char* control : {"Add a note", "No date", "Remind me", "Red", "None"})
+        EXPECT_TRUE(reached.contains(QString::fromUtf8(control))) << control << " not in " << reached.join(", ").toStdString();
+
+    auto* remind = detail->findChild<QAbstractButton*>("remind");
+    remind->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(remind, Qt::Key_Space);
+    EXPECT_EQ(m.planner().thing(id("call mum"))->remind, (TimeOfDay{9, 0}));
+    // A click never takes the keys from the field that has them.
+    titleField(detail)->setFocus();
+    click(remind);
+    EXPECT_EQ(QApplication::focusWidget(), titleField(detail));
 }
