@@ -69,6 +69,8 @@ void PlannerApp::start(std::unique_ptr<AppModel> model)
         options_.pickFolder = &PlannerApp::pickFolderWithDialog;
     menus_ = new MenuCommands(main_->menuBar(), MenuCommands::Hooks{[this] { showSettings(); }, [this] { quit(); }},
                               this);
+    // The settings window has no menus: Quit reaches it all the same.
+    settings_->addAction(menus_->action(MenuCommands::Command::Quit));
 
     connect(&holder_, &ModelHolder::replacing, this, [this](AppModel* old) { main_->releaseModel(old); });
     connect(&holder_, &ModelHolder::modelChanged, this, [this](AppModel* next) {

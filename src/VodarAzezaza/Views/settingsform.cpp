@@ -6,6 +6,9 @@
 
 #include <array>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -38,6 +41,31 @@ QLabel* smallPrint(const QString& text, QWidget* parent)
     return label;
 }
 
+// What a screen reader hears of the week start: its question as its name and the
+// answer as its value. Qt's own combo box takes the answer for its name on Linux,
+// so the desktop read "Monday, combo box" with no question.
+class NamedComboBox final : public QAccessibleWidget {
+public:
+    explicit NamedComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    QString text(QAccessible::Text t) const override
+    {
+        auto* box = static_cast<QComboBox*>(widget());
+        if (t == QAccessible::Value)
+            return box->currentText();
+        if (t == QAccessible::Name && !box->accessibleName().isEmpty())
+            return box->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* namedComboBoxes(const QString& className, QObject* object)
+{
+    auto* box = qobject_cast<QComboBox*>(object);
+    if (box && className == QLatin1String("QComboBox") && box->property("pembyNamed").toBool())
+        return new NamedComboBox(box);
+    return nullptr;
+}
+
 } // namespace
 
 SettingsForm::SettingsForm(std::function<void()> chooseFolder, QWidget* parent)
@@ -54,8 +82,29 @@ SettingsForm::SettingsForm(std::function<void()> chooseFolder, QWidget* parent)
     setWindowTitle(QStringLiteral("Settings"));
     setObjectName(QStringLiteral("settings"));
 
+    // Before its first item: that asks the desktop's accessibility for the box already,
+    // and the answer is kept.
+    static const bool named = [] {
+        QAccessible::installFactory(namedComboBoxes);
+        return true;
+    }();
+    (void)named;
+    weekStart_->setProperty("pembyNamed", true);
+    weekStart_->setAccessibleName(QStringLiteral("Week starts on"));
     for (const auto& [text, value] : weekStarts)
         weekStart_->addItem(QString::fromUtf8(text), value);
+
+    // A window of its own: Escape and Ctrl+W close it, as they close a dialog.
+    auto* close = new QAction(QStringLiteral("Close"), this);
+    QList<QKeySequence> closing{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& desktops : QKeySequence::keyBindings(QKeySequence::Close)) {
+        if (!closing.contains(desktops))
+            closing.append(desktops);
+    }
+    close->setShortcuts(closing);
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
 
     // The path as the file system writes it: plain text, selectable and copied whole,
     // broken anywhere (a path has no spaces to break at) and cut after two lines.
@@ -64,6 +113,9 @@ SettingsForm::SettingsForm(std::function<void()> chooseFolder, QWidget* parent)
     folder_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     folder_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     folder_->setFrameShape(QFrame::NoFrame);
+    // One stop on the way through the form, and a name for it.
+    folder_->setTabChangesFocus(true);
+    folder_->setAccessibleName(QStringLiteral("Your plan lives in"));
     folder_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     folder_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     folder_->viewport()->setAutoFillBackground(false);
@@ -164,5 +216,5 @@ void SettingsForm::refresh()
         trailing.setAlignment(Qt::AlignRight);
         all.mergeBlockFormat(trailing);
     }
-    folder_->setToolTip(PlainText::toolTip(path));
+    PlainText::setToolTip(folder_, path);
 }

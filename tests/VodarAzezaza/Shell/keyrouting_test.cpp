@@ -692,3 +692,28 @@ TEST(KeyRouting, TheKeysReachOnlyWhatTheBoardShowsAndAlwaysComeBack)
     press(Qt::Key_Up);
     EXPECT_EQ(m.selection().ids(), QSet<QUuid>{things[1]});
 }
+
+TEST(KeyRouting, TheSettingsWindowTakesEscapeCtrlWAndCtrlQ)
+{
+    App app;
+    QAction* settings = app.action(MenuCommands::Command::Settings);
+    QSignalSpy quits(app.action(MenuCommands::Command::Quit), &QAction::triggered);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Q)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        settings->trigger();
+        ASSERT_TRUE(waitUntil([] {
+            QWidget* w = QApplication::activeWindow();
+            return w && w->objectName() == QStringLiteral("settings");
+        }));
+        QWidget* window = QApplication::activeWindow();
+        QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : window, keys);
+        QCoreApplication::processEvents();
+        if (keys == QKeySequence(Qt::CTRL | Qt::Key_Q)) {
+            EXPECT_EQ(quits.count(), 1);
+        } else {
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_EQ(quits.count(), 0);
+        }
+    }
+}

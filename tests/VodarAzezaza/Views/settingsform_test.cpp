@@ -6,6 +6,8 @@
 #include "modelharness.h"
 #include "plannersettings.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -104,3 +106,40 @@ TEST_F(SettingsFormTest, ALongPathTakesTwoLinesAtMost)
 }
 
 } // namespace
+
+// What the keys and a screen reader meet: Escape and Ctrl+W close the window, Tab
+// goes once through each control, and each is named by its label, not by its value.
+TEST_F(SettingsFormTest, TheKeysAndAScreenReaderGoThroughIt)
+{
+    start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(form->weekStart());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->role(), QAccessible::ComboBox);
+    EXPECT_EQ(box->text(QAccessible::Name), "Week starts on");
+    EXPECT_EQ(box->text(QAccessible::Value), form->weekStart()->currentText());
+    QAccessibleInterface* path = QAccessible::queryAccessibleInterface(form->folderPath());
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->text(QAccessible::Name), "Your plan lives in");
+    EXPECT_FALSE(path->text(QAccessible::Description).contains(u'<'));
+
+    const QList<QWidget*> order{form->weekStart(), form->splitWeekend(), form->showCalendar(), form->folderPath(),
+                                form->showFolder(), form->choose()};
+    form->weekStart()->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i]) << "Tab " << i;
+    }
+
+    for (const QKeySequence& closing : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(closing.toString().toStdString());
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->splitWeekend()->setFocus();
+        QTest::keySequence(form.get(), closing);
+        EXPECT_FALSE(form->isVisible());
+    }
+}
