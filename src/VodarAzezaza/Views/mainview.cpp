@@ -13,8 +13,11 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 MainView::MainView(Options options, QWidget* parent)
     : QMainWindow(parent)
@@ -218,8 +221,36 @@ void MainView::refreshNow()
         model_->refresh(QDateTime::currentDateTime());
 }
 
+QRect MainView::placedWithin(const QRect& wanted, const QSize& minimum, const QRect& available, const QMargins& frame)
+{
+    const QRect inside = available.marginsRemoved(frame);
+    QRect placed(wanted.topLeft(), wanted.size().boundedTo(inside.size()).expandedTo(minimum));
+    placed.moveLeft(std::clamp(placed.left(), inside.left(), std::max(inside.left(), inside.right() - placed.width() + 1)));
+    placed.moveTop(std::clamp(placed.top(), inside.top(), std::max(inside.top(), inside.bottom() - placed.height() + 1)));
+    return placed;
+}
+
+void MainView::keepOnScreen()
+{
+    const QScreen* on = screen();
+    if (!on)
+        return;
+    // The frame is known once the window manager has put one on; until then, none.
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    const QRect placed = placedWithin(inner, minimumSizeHint().expandedTo(minimumSize()), on->availableGeometry(), margins);
+    if (placed != inner)
+        setGeometry(placed);
+}
+
 void MainView::showEvent(QShowEvent* event)
 {
+    // A size kept from a larger screen, or the default on a small one, would open the
+    // window past the screen's edges with the board cut off.
+    if (!everShown_)
+        keepOnScreen();
     QMainWindow::showEvent(event);
     everShown_ = true;
     heartbeat_.start();

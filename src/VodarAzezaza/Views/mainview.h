@@ -60,7 +60,15 @@ public:
     static constexpr int defaultWidth = 1100;
     static constexpr int defaultHeight = 700;
     static constexpr int minimumContentWidth = 860;
-    static constexpr int minimumContentHeight = 560;
+    // The board area's least height: the week board's smallest fit and the footnote
+    // (WeekFit::minimumHeight() is 368), so that the window fits a 1024 by 600 screen.
+    static constexpr int minimumContentHeight = 400;
+
+    // Where a window that would take `wanted` goes on a screen's `available` area: as
+    // large as it fits there (never below `minimum`), moved wholly onto it where it can
+    // be. `frame` is what the window manager adds around it.
+    static QRect placedWithin(const QRect& wanted, const QSize& minimum, const QRect& available,
+                              const QMargins& frame = QMargins());
     // Where the window's place and size are kept in the model's settings.
     static QString geometryKey() { return QStringLiteral("window.main"); }
 
@@ -79,6 +87,7 @@ private:
     void checkWindowThenFocus(int checksLeft);
     void saveGeometryNow();
     void restoreGeometryOnce();
+    void keepOnScreen();
 
     Options options_;
     QPointer<AppModel> model_;

@@ -40,3 +40,9 @@ std::pair<int, int> WeekFit::weekendRows(int dayRows)
 {
     return {std::max(1, (dayRows - 1) / 2), std::max(1, (dayRows - 2) / 2)};
 }
+
+int WeekFit::minimumHeight()
+{
+    return verticalPadding + Ruled::headerHeight + minDayRows * Ruled::lineHeight + listsHeaderBlock
+        + Ruled::headerHeight + minListRows * Ruled::lineHeight;
+}

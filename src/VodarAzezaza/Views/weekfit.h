@@ -31,6 +31,8 @@ struct WeekFit {
     // The sixth day's lines and the seventh's when they share a column: with the gap
     // between them and the second header, exactly as tall as one day column.
     static std::pair<int, int> weekendRows(int dayRows);
+    // The height of the smallest fit, lists shown: below it the board scrolls.
+    static int minimumHeight();
 
     static constexpr int minDayRows = 5;
     static constexpr int minListRows = 2;

@@ -17,12 +17,14 @@
 #include "sheetstub.h"
 #include "thingrow.h"
 #include "toolbar.h"
+#include "weekfit.h"
 
-#include <QAction>
 #include <QAccessible>
+#include <QAction>
 #include <QDialog>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,11 +79,45 @@ TEST_F(MainViewTest, WindowIsMainAtItsDefaultSizeAndCannotShrinkBelowTheContentM
 {
     MainView& w = open();
     EXPECT_EQ(w.objectName(), "main");
-    EXPECT_EQ(w.size(), QSize(1100, 700));
-    EXPECT_EQ(w.content()->minimumSize(), QSize(860, 560));
+    // The default size where the screen has room for it, else as much as it has.
+    const QRect area = w.screen()->availableGeometry();
+    EXPECT_EQ(w.size(), QSize(1100, 700).boundedTo(area.size()).expandedTo(w.minimumSizeHint()));
+    EXPECT_EQ(w.content()->minimumSize(), QSize(860, 400));
     w.resize(400, 300);
     EXPECT_GE(w.content()->width(), 860);
-    EXPECT_GE(w.content()->height(), 560);
+    EXPECT_GE(w.content()->height(), 400);
+}
+
+// A 1024 by 600 screen holds the whole window at its least size, a title bar and a
+// panel besides, and the board still fits its smallest week; a window kept from a
+// larger screen opens within the one it is on.
+TEST_F(MainViewTest, TheWindowOpensWithinTheScreenAndItsLeastSizeFitsASmallOne)
+{
+    MainView& w = open();
+    const QSize least = w.minimumSizeHint();
+    EXPECT_LE(least.width(), 1024);
+    EXPECT_LE(least.height(), 600 - 32 - 32);
+    EXPECT_GE(MainView::minimumContentHeight, WeekFit::minimumHeight() + w.content()->footnote()->sizeHint().height());
+
+    const QSize minimum(900, 480);
+    const struct {
+        const char* name;
+        QRect wanted;
+        QRect available;
+        QMargins frame;
+        QRect placed;
+    } cases[] = {
+        {"fits as it is", {100, 80, 1100, 700}, {0, 0, 1920, 1080}, {}, {100, 80, 1100, 700}},
+        {"past the right edge: moved back", {900, 80, 1100, 700}, {0, 0, 1920, 1080}, {}, {820, 80, 1100, 700}},
+        {"too large: as large as the screen's free area", {0, 0, 1100, 700}, {0, 28, 1024, 572}, {}, {0, 28, 1024, 572}},
+        {"the frame counts", {0, 0, 1100, 700}, {0, 28, 1024, 572}, {2, 30, 2, 2}, {2, 58, 1020, 540}},
+        {"never below its least size", {0, 0, 1100, 700}, {0, 0, 720, 450}, {}, {0, 0, 900, 480}},
+        {"kept on a screen to the left", {-1500, 100, 1100, 700}, {-1280, 0, 1280, 1024}, {}, {-1280, 100, 1100, 700}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MainView::placedWithin(c.wanted, minimum, c.available, c.frame), c.placed);
+    }
 }
 
 TEST_F(MainViewTest, ToolbarFollowsTheMode)
@@ -121,42 +157,6 @@ TEST_F(MainViewTest, ToolbarFollowsTheMode)
                   + ". Today, less window.");
 }
 
-TEST_F(MainViewTest, ToolbarButtonsCallTheModelAndNeverTakeTheKeys)
-{
-    open();
-    const Day anchor = model().anchor();
-    QTest::mouseClick(button(Toolbar::Button::Next), Qt::LeftButton);
-    EXPECT_EQ(model().anchor(), anchor.adding(7));
-    EXPECT_TRUE(boardHasKeys());
-    QTest::mouseClick(button(Toolbar::Button::Previous), Qt::LeftButton);
-    QTest::mouseClick(button(Toolbar::Button::Previous), Qt::LeftButton);
-    EXPECT_EQ(model().anchor(), anchor.adding(-7));
-    QTest::mouseClick(button(Toolbar::Button::Today), Qt::LeftButton);
-    EXPECT_TRUE(model().weekDays().contains(today));
-
-    QTest::mouseClick(button(Toolbar::Button::Month), Qt::LeftButton);
-    EXPECT_EQ(model().mode(), Mode::Month);
-    QTest::mouseClick(button(Toolbar::Button::Notes), Qt::LeftButton);
-    EXPECT_EQ(model().mode(), Mode::Notes);
-
-    // On the notes screen the search asks the notes list for its field.
-    const int requests = model().notes().searchRequest();
-    QTest::mouseClick(button(Toolbar::Button::Search), Qt::LeftButton);
-    EXPECT_EQ(model().notes().searchRequest(), requests + 1);
-    EXPECT_FALSE(model().search().isSearching());
-
-    QTest::mouseClick(button(Toolbar::Button::Focus), Qt::LeftButton);
-    EXPECT_TRUE(model().focusMode().isFocusMode());
-    EXPECT_EQ(h.panel->shown, 1);
-}
-
-TEST_F(MainViewTest, BoardHandsKeysToTheKeyMap)
-{
-    open();
-    ASSERT_TRUE(boardHasKeys());
-    QTest::keyClick(board(), Qt::Key_M);
-    EXPECT_EQ(model().mode(), Mode::Month);
-    QTest::keyClick(board(), Qt::Key_W);
 // A screen reader follows the board's selection: the selected row is the focus it
 // reads, named by its title with its done state as its value; the board's own
 // descriptions are plain words. (The desktop's bridge, which hears the focus move,
@@ -206,6 +206,42 @@ TEST_F(MainViewTest, TheSelectedRowIsTheScreenReadersFocus)
     }
 }
 
+TEST_F(MainViewTest, ToolbarButtonsCallTheModelAndNeverTakeTheKeys)
+{
+    open();
+    const Day anchor = model().anchor();
+    QTest::mouseClick(button(Toolbar::Button::Next), Qt::LeftButton);
+    EXPECT_EQ(model().anchor(), anchor.adding(7));
+    EXPECT_TRUE(boardHasKeys());
+    QTest::mouseClick(button(Toolbar::Button::Previous), Qt::LeftButton);
+    QTest::mouseClick(button(Toolbar::Button::Previous), Qt::LeftButton);
+    EXPECT_EQ(model().anchor(), anchor.adding(-7));
+    QTest::mouseClick(button(Toolbar::Button::Today), Qt::LeftButton);
+    EXPECT_TRUE(model().weekDays().contains(today));
+
+    QTest::mouseClick(button(Toolbar::Button::Month), Qt::LeftButton);
+    EXPECT_EQ(model().mode(), Mode::Month);
+    QTest::mouseClick(button(Toolbar::Button::Notes), Qt::LeftButton);
+    EXPECT_EQ(model().mode(), Mode::Notes);
+
+    // On the notes screen the search asks the notes list for its field.
+    const int requests = model().notes().searchRequest();
+    QTest::mouseClick(button(Toolbar::Button::Search), Qt::LeftButton);
+    EXPECT_EQ(model().notes().searchRequest(), requests + 1);
+    EXPECT_FALSE(model().search().isSearching());
+
+    QTest::mouseClick(button(Toolbar::Button::Focus), Qt::LeftButton);
+    EXPECT_TRUE(model().focusMode().isFocusMode());
+    EXPECT_EQ(h.panel->shown, 1);
+}
+
+TEST_F(MainViewTest, BoardHandsKeysToTheKeyMap)
+{
+    open();
+    ASSERT_TRUE(boardHasKeys());
+    QTest::keyClick(board(), Qt::Key_M);
+    EXPECT_EQ(model().mode(), Mode::Month);
+    QTest::keyClick(board(), Qt::Key_W);
     EXPECT_EQ(model().mode(), Mode::Week);
     const Day anchor = model().anchor();
     QTest::keyClick(board(), Qt::Key_BracketRight);
