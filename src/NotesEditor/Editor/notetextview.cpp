@@ -463,6 +463,17 @@ void NoteTextView::contextMenuEvent(QContextMenuEvent* event)
         direction->addAction(tr("Left to Right"), this, [this] { setDirection(TextDirection::ltr); });
         direction->addAction(tr("Right to Left"), this, [this] { setDirection(TextDirection::rtl); });
     }
+    // Opened from the keyboard, the first item is the one Return takes, however soon
+    // it comes: a Return before the menu had an item active was swallowed, and the
+    // keys after it went to the menu still open instead of the note.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        for (QAction* action : menu->actions()) {
+            if (action->isEnabled() && !action->isSeparator() && action->isVisible()) {
+                menu->setActiveAction(action);
+                break;
+            }
+        }
+    }
     menu->exec(event->globalPos());
 }
 

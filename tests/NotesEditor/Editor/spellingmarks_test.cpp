@@ -46,7 +46,8 @@ void settle(ShownEditor& shown)
 }
 
 // Opens the text menu over `position` and hands it to `pick` while it is open.
-void withMenuAt(ShownEditor& shown, int position, const std::function<void(QMenu&)>& pick)
+void withMenuAt(ShownEditor& shown, int position, const std::function<void(QMenu&)>& pick,
+                QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse)
 {
     QTextCursor c(&shown.document());
     c.setPosition(position);
@@ -63,7 +64,7 @@ void withMenuAt(ShownEditor& shown, int position, const std::function<void(QMenu
         menu->close();
     });
     poll.start();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point, shown.view()->viewport()->mapToGlobal(point));
+    QContextMenuEvent event(reason, point, shown.view()->viewport()->mapToGlobal(point));
     QApplication::sendEvent(shown.view()->viewport(), &event);
     ASSERT_TRUE(picked);
 }
@@ -231,6 +232,31 @@ TEST(SpellingMarks, ASuggestionReplacesTheWordAsOneUndoStep)
         EXPECT_FALSE(entry(menu, QStringLiteral("Add to Dictionary")));
         EXPECT_FALSE(entry(menu, QStringLiteral("Ignore Spelling")));
     });
+}
+
+// The Menu key and then Return, however quick: the first suggestion, and the keys
+// after it are the note's.
+TEST(SpellingMarks, FromTheKeyboardReturnTakesTheFirstSuggestion)
+{
+    WordList words({{"en", english}});
+    SharedSpelling spelling(words);
+    ShownEditor shown;
+    shown.load(QStringLiteral("the cqt sat"));
+    settle(shown);
+    shown.caret(5);
+    withMenuAt(
+        shown, 5,
+        [](QMenu& menu) {
+            ASSERT_TRUE(menu.activeAction());
+            EXPECT_EQ(menu.activeAction()->text(), QStringLiteral("cat"));
+            QTest::keyClick(&menu, Qt::Key_Return);
+        },
+        QContextMenuEvent::Keyboard);
+    EXPECT_EQ(shown.text(), QStringLiteral("the cat sat"));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    shown.key(Qt::Key_End, Qt::ControlModifier);
+    shown.type(QStringLiteral("!"));
+    EXPECT_EQ(shown.text(), QStringLiteral("the cat sat!"));
 }
 
 TEST(SpellingMarks, AddToDictionaryAndIgnoreClearTheMarkInEveryNote)
