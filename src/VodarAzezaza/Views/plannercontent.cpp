@@ -56,6 +56,10 @@ void PlannerContent::showMode()
         board_->hide();
         board_->deleteLater();
     }
+    // What a screen reader calls the place the keys are in.
+    setAccessibleName(mode == Mode::Week ? QStringLiteral("week board")
+                      : mode == Mode::Month ? QStringLiteral("month board")
+                                            : QStringLiteral("notes"));
     QWidget* board = Boards::make(mode, model_, this);
     board_ = board;
     layout_->insertWidget(0, board, 1);

@@ -261,9 +261,14 @@ public:
     explicit RowReading(RowFrame* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
     QString text(QAccessible::Text t) const override
     {
+        // The desktop's bridge passes on no value of a list item: the done state is its
+        // description too (unless it has one of its own), and its checked state.
         if (t == QAccessible::Value)
             return row()->doneText();
-        return QAccessibleWidget::text(t);
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Description && own.isEmpty())
+            return row()->doneText();
+        return own;
     }
     QAccessible::State state() const override
     {
@@ -272,6 +277,8 @@ public:
         s.focusable = true;
         s.selected = row()->isSelected();
         s.focused = row()->hasReaderFocus();
+        s.checkable = true;
+        s.checked = row()->doneText() == QStringLiteral("done");
         return s;
     }
 

@@ -189,8 +189,14 @@ TEST_F(MainViewTest, TheSelectedRowIsTheScreenReadersFocus)
     EXPECT_FALSE(first->state().selected);
     EXPECT_EQ(second->text(QAccessible::Name), "pay rent");
     EXPECT_EQ(second->text(QAccessible::Value), "done");
+    EXPECT_EQ(second->text(QAccessible::Description), "done");
     EXPECT_TRUE(second->state().focused);
     EXPECT_TRUE(second->state().selected);
+    EXPECT_TRUE(second->state().checked);
+    EXPECT_FALSE(first->state().checked);
+    QAccessibleInterface* boardReading = QAccessible::queryAccessibleInterface(board());
+    ASSERT_TRUE(boardReading);
+    EXPECT_EQ(boardReading->text(QAccessible::Name), "week board");
     // Once the keys are elsewhere, no row is the focus.
     elsewhere();
     EXPECT_FALSE(second->state().focused);
