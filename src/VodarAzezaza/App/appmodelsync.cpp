@@ -470,6 +470,9 @@ void AppModel::Sync::refreshFromFamily(AppModel& m)
     // the file takes the siblings' changes back out of the plan and the store.
     m.takeInOutsideEdits();
     const Result<FamilyStore::Changes> read = m.sync_->familySync->readChanges();
+    // A row of ours another app removed outright goes back at the next publication.
+    if (m.sync_->familySync->takeRemovedOwnRows())
+        m.scheduleSync();
     // Deletions made elsewhere are looked for when a row went, after a whole read, and
     // when more weeks are loaded (a deletion waits for its thing's week): asking every
     // time would read every row of the store.
@@ -570,28 +573,32 @@ void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>
         wanted.insert(it.key());
     const QHash<QString, Found> index = ownThings(m, wanted);
     QHash<QUuid, CopyBack> copies;
-    QList<std::pair<QUuid, Day>> moves;
+    QList<std::pair<QUuid, Place>> moves;
     for (auto it = planned.cbegin(); it != planned.cend(); ++it) {
         const auto found = index.constFind(it.key());
         if (found == index.cend())
             continue;
-        FamilySync::Take take =
-            m.sync_->familySync->merge(it.key(), agreedOf(found->thing, found->place), FamilyStore::Agreed::of(*it));
+        FamilySync::Take take = m.sync_->familySync->merge(it.key(), agreedOf(found->thing, found->place),
+                                                           FamilyStore::Agreed::of(*it), it->cut);
+        std::optional<Place> movedTo;
         if (take.day) {
             if (const auto day = Day::fromIso(*take.day))
-                moves.append({found->thing.id, *day});
-        }
-        std::optional<Day> movedTo;
-        if (take.day) {
-            movedTo = Day::fromIso(*take.day);
+                movedTo = Place::onDay(*day);
             take.day.reset();
         }
+        // Its day taken away there: an undated thing of the plan stands in a list. With
+        // none to take it, it keeps its day, and the next publication gives it back.
+        if (take.undated && !m.d_->planner.lists.isEmpty())
+            movedTo = Place::inList(0);
+        take.undated = false;
+        if (movedTo)
+            moves.append({found->thing.id, *movedTo});
         CopyBack copy = oneLineCopy(it.key(), *it, std::move(take));
         Thing changed = found->thing;
         const bool copied = copy.applyTo(changed);
         // Where the plan now holds what the row holds, both sides agree.
-        m.sync_->familySync->settled(it.key(), agreedOf(changed, movedTo ? Place::onDay(*movedTo) : found->place),
-                             FamilyStore::Agreed::of(*it));
+        m.sync_->familySync->settled(it.key(), agreedOf(changed, movedTo.value_or(found->place)),
+                                     FamilyStore::Agreed::of(*it));
         if (copied)
             copies.insert(found->thing.id, std::move(copy));
     }
@@ -600,14 +607,15 @@ void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>
     m.sync_->tookFromFamily = true;
     // A thing moved to a week not loaded: that week is read first, so its file keeps
     // what it holds.
-    for (const auto& [id, day] : moves) {
-        if (!m.d_->store.loadedWeeks().contains(day.monday()))
-            Steps::readPlanFiles(m, [day](PlannerStore& store, Planner& plan) { store.loadWeek(day.monday(), plan); });
+    for (const auto& [id, place] : moves) {
+        const std::optional<Day> day = place.day();
+        if (day && !m.d_->store.loadedWeeks().contains(day->monday()))
+            Steps::readPlanFiles(m, [day](PlannerStore& store, Planner& plan) { store.loadWeek(day->monday(), plan); });
     }
     Planner next = m.d_->planner;
     changeThings<CopyBack>(next, copies, [](Thing& thing, const CopyBack& copy) { return copy.applyTo(thing); });
-    for (const auto& [id, day] : moves)
-        next.move(id, Place::onDay(day));
+    for (const auto& [id, place] : moves)
+        next.move(id, place);
     Steps::setPlanner(m, std::move(next));
     if (std::any_of(copies.cbegin(), copies.cend(), [](const CopyBack& copy) { return copy.reworded; }))
         m.scheduleSync();
@@ -647,11 +655,13 @@ void AppModel::Sync::applyDeletesFromFamily(AppModel& m)
         // tried again at the next refresh.
         if (m.d_->familyStore.acknowledgeDelete(id).isFailed())
             continue;
-        // Deleted there but changed here since the base: the thing stays, and the next
-        // publication brings its row back.
+        // Deleted there but changed here since the base, or being renamed here right now:
+        // the thing stays (with what is typed, once it is), and the next publication
+        // brings its row back.
         const auto location = m.d_->planner.locate(thing->id);
         const auto base = m.sync_->familySync->base(id);
-        if (location && base && !(agreedOf(*thing, location->place) == *base)) {
+        const bool renaming = m.d_->editing && m.d_->editing->isThing() && m.d_->editing->thingID() == thing->id;
+        if (renaming || (location && base && !(agreedOf(*thing, location->place) == *base))) {
             m.scheduleSync();
             continue;
         }

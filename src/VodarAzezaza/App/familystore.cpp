@@ -88,6 +88,16 @@ const char* const selectLogSeq = "SELECT coalesce(max(seq), 0) FROM planner_chan
 
 const QString emptySteps = QStringLiteral("[]");
 
+// The steps of a bounded read; true when their text was past its bound, and so not read.
+bool readSteps(const SqliteStatement& row, int column, QList<SharedStep>& steps)
+{
+    const std::optional<QString> text = row.text(column);
+    if (text == u" ")
+        return true;
+    steps = pemby::decodeSharedSteps(text.value_or(emptySteps));
+    return false;
+}
+
 // A file at the path that is not a SQLite database: SQLite would make one of it at the
 // first write. An empty file is a database not yet begun.
 std::optional<QString> notADatabase(const QString& path)
@@ -144,7 +154,9 @@ void readStored(const SqliteStatement& query, Row& row)
     // Only the decoded steps are kept.
     QString stepsJson;
     text(5, Row::Steps, stepsJson);
-    if (row.isNull(Row::Steps)) {
+    row.stepsUnread = !row.isNull(Row::Steps) && stepsJson.size() > pemby::maxRowStepsJson;
+    if (row.isNull(Row::Steps) || row.stepsUnread) {
+        // Past what a row may bring in: not looked at, and so never taken as the plan's.
         row.canonical = false;
     } else if (stepsJson == emptySteps) {
         row.canonical = true;
@@ -274,6 +286,8 @@ SharedThing FamilyStore::StoredRow::toShared(const QString& id) const
     row.noteID = optional(NoteID, noteID);
     row.link = optional(Link, link);
     row.sourceApp = sourceApp;
+    // What the caller weighs is what a read of the row would bring in.
+    pemby::boundRow(row, stepsUnread);
     return row;
 }
 
@@ -320,6 +334,21 @@ FamilyStore::Statements FamilyStore::statementsFor(const Layout& layout)
             + column(p, "steps_json", layout.steps, "'[]'") + ", " + column(p, "note_plain", layout.note, "''") + ", "
             + column(p, "note_id", layout.noteID, "NULL") + ", " + column(p, "link", layout.link, "NULL");
     };
+    // What a row may bring in (pemby::boundRow), cut short by SQLite: a text one longer
+    // than its bound says that it was cut, and steps past theirs come as one space.
+    const auto bounded = [&](const char* p, const char* name, qsizetype most) {
+        return "substr(" + QByteArray(p) + name + ", 1, " + QByteArray::number(most + 1) + ")";
+    };
+    const auto boundedColumns = [&](const char* p) {
+        const QByteArray steps = QByteArray(p) + "steps_json";
+        return column(p, "due_day", layout.dueDay, "NULL") + ", " + column(p, "zs", layout.zs, "0") + ", "
+            + (layout.steps ? "CASE WHEN length(CAST(" + steps + " AS BLOB)) > "
+                       + QByteArray::number(pemby::maxRowStepsJson) + " THEN ' ' ELSE " + steps + " END"
+                            : QByteArray("'[]'"))
+            + ", " + (layout.note ? bounded(p, "note_plain", pemby::maxRowNote) : QByteArray("''")) + ", "
+            + (layout.noteID ? bounded(p, "note_id", pemby::maxRowName) : QByteArray("NULL")) + ", "
+            + (layout.link ? bounded(p, "link", pemby::maxRowLink) : QByteArray("NULL"));
+    };
     const QByteArray deletedBy = column("", "deleted_by", layout.deletedBy, "NULL");
     Statements sql;
 
@@ -356,10 +385,11 @@ FamilyStore::Statements FamilyStore::statementsFor(const Layout& layout)
         + column("t.", "deleted_by", layout.deletedBy, "NULL")
         + ", t.id IS NULL FROM planner_changes c LEFT JOIN things t ON t.id = c.id WHERE c.seq > ?;";
     sql.storedMatch = "SELECT title, done, " + columns("") + ", source_app, deleted FROM things WHERE id = ?;";
-    sql.selectLive =
-        "SELECT id, title, done, " + columns("") + ", source_app, updated_at FROM things WHERE deleted = 0";
-    sql.changeColumns = "SELECT t.id, t.title, t.done, " + columns("t.")
-        + ", t.source_app, t.updated_at, t.deleted, c.mine, c.before_known, "
+    sql.selectLive = "SELECT id, " + bounded("", "title", pemby::maxRowTitle) + ", done, " + boundedColumns("") + ", "
+        + bounded("", "source_app", pemby::maxRowName) + ", updated_at FROM things WHERE deleted = 0";
+    sql.changeColumns = "SELECT t.id, " + bounded("t.", "title", pemby::maxRowTitle) + ", t.done, "
+        + boundedColumns("t.") + ", " + bounded("t.", "source_app", pemby::maxRowName)
+        + ", t.updated_at, t.deleted, c.mine, c.before_known, "
           "c.before_title, c.before_done, c.before_day, c.before_steps, c.before_note, "
           "c.before_note_id, c.id ";
     sql.snapshot = "UPDATE planner_changes SET before_known = 1, before_title = t.title, before_done = t.done, "
@@ -1673,17 +1703,22 @@ Result<FamilyStore::Changes> FamilyStore::changesSince(qint64 since)
     const auto readChange = [&](const SqliteStatement& row) {
         Change change;
         change.row.id = row.text(0).value_or(row.text(20).value_or(QString()));
-        change.live = !row.isNull(0) && row.int64(11) == 0;
+        // No one's row: none can be written to or named by a slot.
+        if (change.row.id.size() > pemby::maxRowName)
+            return;
+        change.gone = row.isNull(0);
+        change.live = !change.gone && row.int64(11) == 0;
         change.row.title = row.text(1).value_or(QString());
         change.row.done = row.int64(2) != 0;
         change.row.day = row.text(3);
         change.row.zs = row.int64(4);
-        change.row.steps = pemby::decodeSharedSteps(row.text(5).value_or(emptySteps));
+        const bool stepsCut = readSteps(row, 5, change.row.steps);
         change.row.note = row.text(6).value_or(QString());
         change.row.noteID = row.text(7);
         change.row.link = row.text(8);
         change.row.sourceApp = row.text(9).value_or(QString());
         change.row.updatedAt = row.real(10);
+        pemby::boundRow(change.row, stepsCut);
         change.publisherWroteLast = row.int64(12) != 0;
         if (!change.publisherWroteLast && row.int64(13) != 0) {
             change.before = Agreed{row.text(14).value_or(QString()), row.int64(15) != 0, row.text(16),
@@ -1798,16 +1833,19 @@ Result<QList<SharedThing>> FamilyStore::readThings(const QStringList* ids)
     const auto each = [&](const SqliteStatement& row) {
         SharedThing thing;
         thing.id = row.text(0).value_or(QString());
+        if (thing.id.size() > pemby::maxRowName)
+            return;
         thing.title = row.text(1).value_or(QString());
         thing.done = row.int64(2) != 0;
         thing.day = row.text(3);
         thing.zs = row.int64(4);
-        thing.steps = pemby::decodeSharedSteps(row.text(5).value_or(emptySteps));
+        const bool stepsCut = readSteps(row, 5, thing.steps);
         thing.note = row.text(6).value_or(QString());
         thing.noteID = row.text(7);
         thing.link = row.text(8);
         thing.sourceApp = row.text(9).value_or(QString());
         thing.updatedAt = row.real(10);
+        pemby::boundRow(thing, stepsCut);
         things.append(std::move(thing));
     };
     bool read = true;

@@ -100,6 +100,7 @@ public:
     struct Change {
         SharedThing row;
         bool live = false;   // false: marked deleted, or gone
+        bool gone = false;   // no row of this id at all: another app removed it outright
         // The app that publishes the row wrote it last (see publish).
         bool publisherWroteLast = false;
         // What the row held before another app first wrote it since, when known.
@@ -229,6 +230,8 @@ private:
         bool deletedByOther : 1 = false; // deleted_by set: only its owner's acknowledgement revives it
         // steps_json is exactly what encoding `steps` gives, so the text itself need not be kept.
         bool canonical : 1 = false;
+        // steps_json was past what a row may bring in, and was not decoded.
+        bool stepsUnread : 1 = false;
         bool isNull(Column column) const { return nulls & column; }
         std::optional<QString> optional(Column column, const QString& text) const
         {

@@ -103,14 +103,16 @@ FamilySync::Digest FamilySync::digestOf(const Agreed& agreed)
                   quint64(qHashBits(bytes.constData(), size_t(bytes.size()), keys[1]))};
 }
 
-FamilySync::Take FamilySync::merge(const Agreed& plan, const Agreed& stored, const std::optional<Agreed>& base)
+FamilySync::Take FamilySync::merge(const Agreed& plan, const Agreed& stored, const std::optional<Agreed>& base,
+                                   quint8 cut)
 {
     Take take;
     if (!base)
         return take;
-    // Only the store changed it: the plan takes it.
+    // Only the store changed it: the plan takes it. What was read cut short is not what
+    // the store holds, and the store's is more than the plan takes in.
     const auto onlyStored = [](const auto& p, const auto& s, const auto& b) { return s != b && p == b; };
-    if (onlyStored(plan.title, stored.title, base->title)) {
+    if (!(cut & SharedThing::Title) && onlyStored(plan.title, stored.title, base->title)) {
         // A blank title is no title: the thing keeps its own.
         const QString title = pemby::trimWhitespace(stored.title);
         if (!title.isEmpty() && title != plan.title)
@@ -118,15 +120,19 @@ FamilySync::Take FamilySync::merge(const Agreed& plan, const Agreed& stored, con
     }
     if (onlyStored(plan.done, stored.done, base->done))
         take.done = stored.done;
-    if (onlyStored(std::pair(plan.noteID, plan.note), std::pair(stored.noteID, stored.note),
-                   std::pair(base->noteID, base->note)))
+    if (!(cut & SharedThing::Note)
+        && onlyStored(std::pair(plan.noteID, plan.note), std::pair(stored.noteID, stored.note),
+                      std::pair(base->noteID, base->note)))
         take.note = std::pair(stored.noteID, stored.note);
-    if (onlyStored(plan.steps, stored.steps, base->steps))
+    if (!(cut & SharedThing::Steps) && onlyStored(plan.steps, stored.steps, base->steps))
         take.steps = stored.steps;
-    // Moved to another day there. A row that lost its day stays where the plan has it:
-    // the plan cannot tell which list it would go to.
-    if (onlyStored(plan.day, stored.day, base->day) && stored.day && Day::fromIso(*stored.day))
-        take.day = *stored.day;
+    // Moved to another day there, or its day taken away: undated, it goes to the lists.
+    if (onlyStored(plan.day, stored.day, base->day)) {
+        if (stored.day && Day::fromIso(*stored.day))
+            take.day = *stored.day;
+        else if (!stored.day)
+            take.undated = true;
+    }
     return take;
 }
 
@@ -180,7 +186,7 @@ FamilyStore::Guard FamilySync::guard() const
         // there since: it stays, so that edit is not lost.
         if (!planned)
             return Agreed::of(stored) == *agreed;
-        return merge(Agreed::of(*planned), Agreed::of(stored), agreed).isEmpty();
+        return merge(Agreed::of(*planned), Agreed::of(stored), agreed, stored.cut).isEmpty();
     };
 }
 
@@ -375,9 +381,26 @@ Result<FamilyStore::Changes> FamilySync::readChanges()
     Result<FamilyStore::Changes> changes = store_.changesSince(seq_);
     if (!changes)
         return changes;
-    if (changes->whole)
+    if (changes->whole) {
         logged_.clear();
+        // A whole read holds every row there is, deleted ones too: a published one that
+        // is not among them was removed outright.
+        if (published_) {
+            QSet<QString> present;
+            present.reserve(changes->rows.size());
+            for (const FamilyStore::Change& change : std::as_const(changes->rows))
+                present.insert(change.row.id);
+            for (auto it = placeOf_.of.cbegin(); it != placeOf_.of.cend(); ++it) {
+                if (!present.contains(it.key()))
+                    removedOutright(it.key());
+            }
+        }
+    }
     for (const FamilyStore::Change& change : std::as_const(changes->rows)) {
+        if (change.gone) {
+            removedOutright(change.row.id);
+            continue;
+        }
         if (change.row.sourceApp != app_)
             continue;
         // Written by another app: the next publication looks at it, changed here or not.
@@ -395,6 +418,18 @@ Result<FamilyStore::Changes> FamilySync::readChanges()
     }
     seq_ = changes->seq;
     return changes;
+}
+
+void FamilySync::removedOutright(const QString& id)
+{
+    // Removed by another app, not marked deleted: no one asked for the thing to go. One
+    // the last publication had in the plan goes back with the next.
+    std::optional<Place> place;
+    if (!published_ || !ownThing(*published_, id, &place))
+        return;
+    again_.insert(id);
+    removedOwnRows_ = true;
+    logged_.remove(id);
 }
 
 void FamilySync::agreed(const QList<SharedThing>& rows, const QSet<QString>& heldBack)

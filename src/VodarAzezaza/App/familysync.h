@@ -56,14 +56,15 @@ public:
         std::optional<std::pair<std::optional<QString>, QString>> note;  // note id, text
         std::optional<QList<SharedStep>> steps;
         std::optional<QString> day;  // a day's text, "yyyy-mm-dd"
-        bool isEmpty() const { return !title && !done && !note && !steps && !day; }
+        bool undated = false;        // the store took its day away
+        bool isEmpty() const { return !title && !done && !note && !steps && !day && !undated; }
     };
     // The fields that the store changed since the base and the plan did not. Without a
-    // base nothing is taken.
-    static Take merge(const Agreed& plan, const Agreed& stored, const std::optional<Agreed>& base);
-    Take merge(const QString& id, const Agreed& plan, const Agreed& stored) const
+    // base nothing is taken, and neither is a field read cut short (`cut`, the row's).
+    static Take merge(const Agreed& plan, const Agreed& stored, const std::optional<Agreed>& base, quint8 cut = 0);
+    Take merge(const QString& id, const Agreed& plan, const Agreed& stored, quint8 cut = 0) const
     {
-        return merge(plan, stored, base(id));
+        return merge(plan, stored, base(id), cut);
     }
 
     // The values both sides last agreed on for the row; nullopt when unknown.
@@ -87,7 +88,11 @@ public:
                                      std::optional<std::chrono::milliseconds> wait = std::nullopt);
 
     // The rows written since the last read: every row the first time and after forget().
+    // An own row another app removed outright is published again by the next publication.
     Result<FamilyStore::Changes> readChanges();
+    // Whether the last reads found own rows that another app removed outright, which the
+    // next publication brings back; asking clears it.
+    bool takeRemovedOwnRows() { return std::exchange(removedOwnRows_, false); }
 
     // The plan took in what it could of a stored row: each field on which the plan and
     // the row now agree is agreed from now on.
@@ -130,6 +135,8 @@ private:
         std::optional<QString> title;
     };
     FamilyStore::Answer changeOthers(const OthersEdit& edit);
+    // Another app removed the row of this id outright.
+    void removedOutright(const QString& id);
     FamilyStore::Answer write(OthersEdit& edit, FamilyStore::Wait wait);
 
     // The own thing of this sync id where the last publication had it, and that place;
@@ -181,6 +188,7 @@ private:
     // Own rows to look at in the next publication whatever changed in the plan: written
     // by another app since, or held back or refused the last time.
     QSet<QString> again_;
+    bool removedOwnRows_ = false;
     QList<OthersEdit> waiting_;
     bool othersChanged_ = false;
     QTimer retry_;

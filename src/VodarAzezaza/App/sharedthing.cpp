@@ -61,4 +61,35 @@ QList<SharedStep> decodeSharedSteps(const QString& json)
     return steps;
 }
 
+void boundRow(SharedThing& row, bool stepsCut)
+{
+    // Cut where a character ends: half a surrogate pair is no text.
+    const auto cut = [](QString& text, qsizetype most) {
+        if (text.size() <= most)
+            return false;
+        qsizetype at = most;
+        if (at > 0 && text[at - 1].isHighSurrogate())
+            --at;
+        text.truncate(at);
+        return true;
+    };
+    if (cut(row.title, maxRowTitle))
+        row.cut |= SharedThing::Title;
+    if (cut(row.note, maxRowNote))
+        row.cut |= SharedThing::Note;
+    if (row.link && cut(*row.link, maxRowLink))
+        row.cut |= SharedThing::Link;
+    if (row.noteID && row.noteID->size() > maxRowName)
+        row.noteID.reset();
+    cut(row.sourceApp, maxRowName);
+    if (stepsCut || row.steps.size() > maxRowSteps)
+        row.cut |= SharedThing::Steps;
+    if (row.steps.size() > maxRowSteps)
+        row.steps.resize(maxRowSteps);
+    for (SharedStep& step : row.steps) {
+        if (cut(step.title, maxRowTitle))
+            row.cut |= SharedThing::Steps;
+    }
+}
+
 } // namespace pemby

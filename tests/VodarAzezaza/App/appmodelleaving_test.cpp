@@ -43,6 +43,8 @@ QList<Way> ways()
          false},
         {"a delete in the sibling app", wednesday,
          [](ModelHarness& h, AppModel& m, const QUuid& id) {
+             // A rename being typed would keep the thing: this one's field was left.
+             m.setEditing(std::nullopt);
              m.flushSync();
              ASSERT_TRUE(h.family().markDeleted(m.planner().thing(id)->syncID->toString(), QStringLiteral("todo")));
              m.refreshFromFamily();

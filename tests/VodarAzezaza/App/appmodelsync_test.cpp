@@ -160,20 +160,20 @@ TEST_F(AppModelSync, CopiesBackWhatTheSiblingChanged)
     h.syncDelay = 5ms;
     Sibling todo(h);
     AppModel& m = started();
-    const Day monday11{2026, 3, 9};
+    const Place monday11 = Place::onDay(Day{2026, 3, 9});
     struct Case {
         const char* name;
         std::function<void(const QString& id)> edit;
         // The thing after a refresh, whether or not an own change waits to be published.
         std::function<void(Thing&)> after;
-        Day day;  // where it stands then
+        Place place;  // where it stands then
     };
     const auto same = [](Thing&) {};
     const QList<Case> cases{
-        {"ticked", [&](const QString& id) { todo.store.setDone(id, true); }, [](Thing& t) { t.done = true; }, wednesday},
+        {"ticked", [&](const QString& id) { todo.store.setDone(id, true); }, [](Thing& t) { t.done = true; }, today},
         {"renamed", [&](const QString& id) { todo.store.setTitle(id, "  buy oat milk\n"); },
-         [](Thing& t) { t.title = "buy oat milk"; }, wednesday},
-        {"renamed to blanks", [&](const QString& id) { todo.store.setTitle(id, " \t "); }, same, wednesday},
+         [](Thing& t) { t.title = "buy oat milk"; }, today},
+        {"renamed to blanks", [&](const QString& id) { todo.store.setTitle(id, " \t "); }, same, today},
         {"renamed and ticked",
          [&](const QString& id) {
              todo.store.setTitle(id, "buy oat milk");
@@ -183,19 +183,20 @@ TEST_F(AppModelSync, CopiesBackWhatTheSiblingChanged)
              t.title = "buy oat milk";
              t.done = true;
          },
-         wednesday},
+         today},
         {"a note's text only", [&](const QString& id) { todo.store.setNote(id, std::nullopt, "two litres"); },
-         [](Thing& t) { t.note = "two litres"; }, wednesday},
+         [](Thing& t) { t.note = "two litres"; }, today},
         {"a note with its id",
          [&](const QString& id) { todo.store.setNote(id, "0a0b0c0d-0000-4000-8000-000000000009", "two litres"); },
          [](Thing& t) {
              t.note = "two litres";
              t.noteID = "0a0b0c0d-0000-4000-8000-000000000009";
          },
-         wednesday},
+         today},
         {"steps", [&](const QString& id) { todo.store.setSteps(id, {{"find a bag", true}}); },
-         [](Thing& t) { t.steps = {{"find a bag", true}}; }, wednesday},
+         [](Thing& t) { t.steps = {{"find a bag", true}}; }, today},
         {"moved to another day", [&](const QString& id) { todo.store.setDay(id, "2026-03-09"); }, same, monday11},
+        {"its day taken away", [&](const QString& id) { todo.store.setDay(id, std::nullopt); }, same, Place::inList(0)},
     };
     for (const bool pending : {false, true}) {
         for (const Case& c : cases) {
@@ -215,9 +216,9 @@ TEST_F(AppModelSync, CopiesBackWhatTheSiblingChanged)
             m.refreshFromFamily();
             c.after(expected);
             EXPECT_EQ(*m.planner().thing(id), expected);
-            EXPECT_EQ(m.planner().locate(id)->place, Place::onDay(c.day));
+            EXPECT_EQ(m.planner().locate(id)->place, c.place);
             EXPECT_EQ(m.undoStack().size(), entries) << "no undo step";
-            EXPECT_EQ(h.fresh().contains(thisWeek), !(expected == original) || c.day != wednesday)
+            EXPECT_EQ(h.fresh().contains(thisWeek), !(expected == original) || c.place != today)
                 << "saved when it changed";
             if (!pending) {
                 // Only a title the plan holds otherwise than the row (trimmed, on one
@@ -231,10 +232,11 @@ TEST_F(AppModelSync, CopiesBackWhatTheSiblingChanged)
             settle(m);
             const auto row = storedRow(h.family(), syncID);
             ASSERT_TRUE(row);
-            EXPECT_EQ(row->day, c.day.iso());
+            EXPECT_EQ(row->day, c.place.day() ? std::optional(c.place.day()->iso()) : std::nullopt)
+                << "not given its old day back";
             EXPECT_EQ(row->title, expected.title);
             EXPECT_EQ(row->done, expected.done);
-            if (c.day != wednesday)
+            if (c.place != today)
                 m.commit([&](Planner& p) { p.remove(id); });
         }
     }
@@ -913,4 +915,95 @@ TEST_F(AppModelSync, AnOlderToDoAppsTableKeepsWorkingBesideThePlanner)
 
     h.stop();
     EXPECT_TRUE(sibling.exec("UPDATE things SET done = 0, title = title || '!'; DELETE FROM things;"));
+}
+
+// A row the to-do app removes outright (not marked deleted) asked for nothing to go:
+// the next sync puts it back, without waiting for an edit here or a restart.
+TEST_F(AppModelSync, ARowRemovedOutrightThereIsPublishedAgainAtTheNextSync)
+{
+    Sibling todo(h);
+    AppModel& m = startedWithMilk();
+    const QString milk = syncIDOf(m, "buy milk");
+    SqliteConnection sibling = SqliteConnection::open(h.familyPath()).connection;
+    ASSERT_TRUE(sibling.exec(QStringLiteral("DELETE FROM things WHERE id = '%1';").arg(milk).toUtf8().constData()));
+    todo.post();
+    ASSERT_TRUE(waitUntil([&] { return storedRow(h.family(), milk).has_value(); })) << "published again";
+    EXPECT_EQ(storedRow(h.family(), milk)->title, "buy milk");
+    EXPECT_EQ(titlesOn(m, today), QStringList{"buy milk"});
+}
+
+// A rename being typed when the to-do app deletes the thing wins, as a rename already
+// made would: the thing stays, with what was typed, and so does its row.
+TEST_F(AppModelSync, ARenameBeingTypedBeatsADeletionThere)
+{
+    Sibling todo(h);
+    AppModel& m = startedWithMilk();
+    const QUuid milk = idOf(m.planner(), "buy milk");
+    const QString syncID = syncIDOf(m, "buy milk");
+    m.setEditing(Editing::thing(milk));
+
+    todo.store.markDeleted(syncID, QStringLiteral("todo"));
+    todo.post();
+    ASSERT_TRUE(waitUntil([&] { return h.family().deletedByOthers("planner")->isEmpty(); })) << "taken over";
+    EXPECT_TRUE(m.planner().thing(milk)) << "still there";
+    EXPECT_EQ(m.editing(), Editing::thing(milk)) << "the field stays open";
+    EXPECT_EQ(m.toast(), std::nullopt);
+
+    m.rename(milk, QStringLiteral("buy oat milk"));
+    m.setEditing(std::nullopt);
+    settle(m);
+    const auto row = storedRow(h.family(), syncID);
+    ASSERT_TRUE(row) << "its row is back";
+    EXPECT_EQ(row->title, "buy oat milk");
+    EXPECT_EQ(titlesOn(m, today), QStringList{"buy oat milk"});
+}
+
+// Another app can write anything into the store. A row past what a row may bring in
+// is read cut short: shown so when it is another app's, and never taken into the plan
+// when it is the planner's; the planner's values go back over it.
+TEST_F(AppModelSync, RowsPastWhatARowMayBringInAreReadCutShort)
+{
+    Sibling todo(h);
+    AppModel& m = startedWithMilk();
+    const QString milk = syncIDOf(m, "buy milk");
+    const QString huge(700'000, u'x');
+    QString deep(200'000, u'[');
+    deep += QString(200'000, u']');
+    QString many = "[";
+    for (int i = 0; i < 3000; ++i)
+        many += QStringLiteral("{\"title\":\"step %1\",\"done\":false},").arg(i);
+    many.chop(1);
+    many += "]";
+    SqliteConnection sibling = SqliteConnection::open(h.familyPath()).connection;
+    {
+        SqliteStatement other(sibling, "INSERT INTO things (id, title, due_day, steps_json, note_plain, source_app, "
+                                       "updated_at) VALUES ('T1', ?, '2026-03-04', ?, ?, 'todo', 1);");
+        other.bindText(1, huge);
+        other.bindText(2, deep);
+        other.bindText(3, huge);
+        ASSERT_TRUE(other.run());
+        SqliteStatement own(sibling, "UPDATE things SET title = ?, steps_json = ?, done = 1 WHERE id = ?;");
+        own.bindText(1, huge);
+        own.bindText(2, many);
+        own.bindText(3, milk);
+        ASSERT_TRUE(own.run());
+    }
+    todo.post();
+    ASSERT_TRUE(waitUntil([&] { return m.otherApps().todayFromOthers().size() == 1; }));
+    const SharedThing theirs = m.otherApps().todayFromOthers().first();
+    EXPECT_EQ(theirs.title.size(), 1000);
+    EXPECT_EQ(theirs.note.size(), 100'000);
+    EXPECT_TRUE(theirs.steps.isEmpty());
+
+    ASSERT_TRUE(waitUntil([&] { return m.planner().things(today).first().done; })) << "the tick is taken in";
+    const Thing mine = m.planner().things(today).first();
+    EXPECT_EQ(mine.title, "buy milk") << "the title past the bound is not";
+    EXPECT_TRUE(mine.steps.isEmpty()) << "nor are steps past theirs";
+    m.scheduleSync();
+    settle(m);
+    const auto row = storedRow(h.family(), milk);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title, "buy milk") << "the plan's title went back over it";
+    EXPECT_TRUE(row->steps.isEmpty());
+    EXPECT_TRUE(row->done);
 }

@@ -72,6 +72,7 @@ TEST(FamilySyncMerge, TakesWhatOnlyTheStoreChangedAndKeepsThePlansOwn)
         Agreed plan;
         Agreed stored;
         std::function<void(FamilySync::Take&)> expected;
+        quint8 cut = 0;  // the fields of the stored row read cut short
     };
     Agreed renamedThere = base;
     renamedThere.title = "buy oat milk";
@@ -87,6 +88,10 @@ TEST(FamilySyncMerge, TakesWhatOnlyTheStoreChangedAndKeepsThePlansOwn)
     notedThere.note = "two litres";
     Agreed both = renamedThere;
     both.done = true;
+    Agreed undatedThere = base;
+    undatedThere.day.reset();
+    Agreed notedAndTickedThere = notedThere;
+    notedAndTickedThere.done = true;
     const Case cases[] = {
         {"nobody changed it", base, base, [](FamilySync::Take&) {}},
         {"renamed there", base, renamedThere, [](FamilySync::Take& t) { t.title = "buy oat milk"; }},
@@ -102,13 +107,18 @@ TEST(FamilySyncMerge, TakesWhatOnlyTheStoreChangedAndKeepsThePlansOwn)
         {"a note there", base, notedThere,
          [](FamilySync::Take& t) { t.note = std::pair(std::optional<QString>(), QStringLiteral("two litres")); }},
         {"the same change on both sides", renamedThere, renamedThere, [](FamilySync::Take&) {}},
+        {"its day taken away there", base, undatedThere, [](FamilySync::Take& t) { t.undated = true; }},
+        {"renamed there past what a row brings in", base, renamedThere, [](FamilySync::Take&) {}, SharedThing::Title},
+        {"a note past what a row brings in, and a tick, there", base, notedAndTickedThere,
+         [](FamilySync::Take& t) { t.done = true; }, SharedThing::Note},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FamilySync::Take expected;
         c.expected(expected);
-        const FamilySync::Take take = FamilySync::merge(c.plan, c.stored, base);
+        const FamilySync::Take take = FamilySync::merge(c.plan, c.stored, base, c.cut);
         EXPECT_EQ(take.title, expected.title);
+        EXPECT_EQ(take.undated, expected.undated);
         EXPECT_EQ(take.done, expected.done);
         EXPECT_EQ(take.note, expected.note);
         EXPECT_EQ(take.steps, expected.steps);

@@ -384,13 +384,6 @@ QList<Leaving> leavings()
         {"a delete from the row's menu", [](Scene& s) { fromItsMenu(s, QStringLiteral("Delete")); }, false},
         {"Not This Week from the row's menu", [](Scene& s) { fromItsMenu(s, QStringLiteral("Not This Week")); }, true},
         {"Eventually from the row's menu", [](Scene& s) { fromItsMenu(s, QStringLiteral("Eventually")); }, true},
-        {"a delete in the sibling app",
-         [](Scene& s) {
-             s.m().flushSync();
-             ASSERT_TRUE(s.h.family().markDeleted(s.m().planner().thing(s.milk)->syncID->toString(), QStringLiteral("todo")));
-             s.m().refreshFromFamily();
-         },
-         false},
         {"an undo of its adding", [](Scene& s) { s.m().undo(); }, false},
         {"an undo of its move here",
          [](Scene& s) {
@@ -440,6 +433,32 @@ TEST(WaysOut, ARenameSurvivesItsThingLeavingTheBoardWhereverTheThingStillIs)
         }
         EXPECT_EQ(idOf(s.m().planner(), QStringLiteral("buy milk with oats")).isNull(), !leaving.survives);
     }
+}
+
+// A rename being typed beats a deletion in the sibling app, as a rename already made
+// would: the field stays open with what was typed, and the thing keeps it.
+TEST(WaysOut, ARenameBeingTypedGoesOnThroughADeletionInTheSiblingApp)
+{
+    MotionPin still;
+    Scene s;
+    const QString syncID = s.m().planner().thing(s.milk)->syncID->toString();
+    typings().first().type(s);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    s.m().flushSync();
+    ASSERT_TRUE(s.h.family().markDeleted(syncID, QStringLiteral("todo")));
+    s.m().refreshFromFamily();
+    QTest::qWait(1);
+
+    EditField* field = openField();
+    ASSERT_TRUE(field) << "the field stays open";
+    EXPECT_EQ(field->text(), QStringLiteral("buy milk with oats"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(1);
+    EXPECT_EQ(s.m().planner().thingWithSyncID(syncID)->title, QStringLiteral("buy milk with oats"));
+    s.m().flushSync();
+    const auto row = storedRow(s.h.family(), syncID);
+    ASSERT_TRUE(row) << "its row is back";
+    EXPECT_EQ(row->title, QStringLiteral("buy milk with oats"));
 }
 
 TEST(WaysOut, ARenameGoesOnThroughAReReadThatKeepsItsThingInPlace)
