@@ -304,6 +304,7 @@ void AppModel::Sync::syncAll(AppModel& m)
         if (!publishOnce(m) || round == 2)
             break;
     }
+    keepTheirs(m, m.sync_->familySync->takeTheirs());
     noteFamilyState(m);
 }
 
@@ -573,6 +574,7 @@ void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>
         wanted.insert(it.key());
     const QHash<QString, Found> index = ownThings(m, wanted);
     QHash<QUuid, CopyBack> copies;
+    QHash<QString, FamilySync::Take::Theirs> theirs;
     QList<std::pair<QUuid, Place>> moves;
     for (auto it = planned.cbegin(); it != planned.cend(); ++it) {
         const auto found = index.constFind(it.key());
@@ -580,6 +582,10 @@ void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>
             continue;
         FamilySync::Take take = m.sync_->familySync->merge(it.key(), agreedOf(found->thing, found->place),
                                                            FamilyStore::Agreed::of(*it), it->cut);
+        if (!take.theirs.isEmpty())
+            theirs.insert(it.key(), take.theirs);
+        else
+            m.sync_->theirsSaid.remove(it.key());
         std::optional<Place> movedTo;
         if (take.day) {
             if (const auto day = Day::fromIso(*take.day))
@@ -602,8 +608,10 @@ void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>
         if (copied)
             copies.insert(found->thing.id, std::move(copy));
     }
-    if (copies.isEmpty() && moves.isEmpty())
+    if (copies.isEmpty() && moves.isEmpty()) {
+        keepTheirs(m, theirs);
         return;
+    }
     m.sync_->tookFromFamily = true;
     // A thing moved to a week not loaded: that week is read first, so its file keeps
     // what it holds.
@@ -636,6 +644,96 @@ void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>
         });
     }
     Steps::save(m, false);
+    keepTheirs(m, theirs);
+}
+
+void AppModel::Sync::keepTheirs(AppModel& m, const QHash<QString, FamilySync::Take::Theirs>& theirs)
+{
+    // Each value is said once, however often it is met again before a publication
+    // writes over it.
+    QHash<QString, FamilySync::Take::Theirs> fresh;
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it) {
+        if (m.sync_->theirsSaid.value(it.key()) == *it)
+            continue;
+        m.sync_->theirsSaid.insert(it.key(), *it);
+        fresh.insert(it.key(), *it);
+    }
+    if (fresh.isEmpty())
+        return;
+    QSet<QString> ids;
+    for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+        ids.insert(it.key());
+    const QHash<QString, Found> index = ownThings(m, ids);
+    // The plan with their values instead: one undo step away, so that undo takes them.
+    Planner instead = m.d_->planner;
+    QString said;
+    // Who wrote the row is not kept: as for a deletion, the to-do app is named.
+    const QString app = QStringLiteral("Pemby Todo");
+    for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
+        const auto found = index.constFind(it.key());
+        if (found == index.cend())
+            continue;
+        const FamilySync::Take::Theirs& value = *it;
+        instead.update(found->thing.id, [&](Thing& thing) {
+            if (value.title)
+                thing.title = pemby::titleText(*value.title);
+            if (value.note) {
+                thing.noteID = value.note->first;
+                thing.note = value.note->second;
+            }
+            if (value.steps)
+                thing.steps = pemby::plannerSteps(*value.steps);
+        });
+        if (value.day) {
+            const std::optional<Day> day = *value.day ? Day::fromIso(**value.day) : std::nullopt;
+            if (day)
+                instead.move(found->thing.id, Place::onDay(*day));
+            else if (!instead.lists.isEmpty())
+                instead.move(found->thing.id, Place::inList(0));
+        }
+        // The store's value, in the log as well: the toast goes after a few seconds.
+        if (value.title)
+            qCInfo(lcSync).noquote() << app << "renamed" << it.key() << "to" << *value.title
+                                     << "at the same time; the plan's title stays:" << found->thing.title;
+        if (value.note)
+            qCInfo(lcSync).noquote() << app << "changed the note of" << it.key() << "to" << value.note->second
+                                     << "at the same time; the plan's note stays";
+        if (value.steps)
+            qCInfo(lcSync).noquote() << app << "changed the steps of" << it.key() << "to"
+                                     << pemby::encodeSharedSteps(*value.steps)
+                                     << "at the same time; the plan's steps stay";
+        if (value.day)
+            qCInfo(lcSync).noquote() << app << "moved" << it.key() << "to" << value.day->value_or("no day")
+                                     << "at the same time; the plan's day stays";
+        if (!said.isEmpty())
+            continue;
+        if (value.title) {
+            said = app + QStringLiteral(" renamed it to \u201c") + pemby::titleText(*value.title)
+                + QStringLiteral("\u201d at the same time.");
+        } else if (value.note) {
+            const QString firstLine = pemby::titleText(value.note->second.section(u'\n', 0, 0));
+            said = firstLine.isEmpty() ? app + QStringLiteral(" cleared its note at the same time.")
+                                       : app + QStringLiteral(" changed its note to \u201c")
+                    + (firstLine.size() > 40 ? firstLine.left(39) + u'\u2026' : firstLine)
+                    + QStringLiteral("\u201d at the same time.");
+        } else if (value.steps) {
+            said = app + QStringLiteral(" changed its steps at the same time.");
+        } else {
+            const std::optional<Day> day = *value.day ? Day::fromIso(**value.day) : std::nullopt;
+            said = app + QStringLiteral(" moved it to ") + (day ? m.label(Place::onDay(*day)) : QStringLiteral("a list"))
+                + QStringLiteral(" at the same time.");
+        }
+    }
+    if (said.isEmpty() || instead == m.d_->planner)
+        return;
+    if (fresh.size() > 1)
+        said = app + QStringLiteral(" changed ") + QString::number(fresh.size())
+            + QStringLiteral(" of these at the same time.");
+    m.d_->undoStack.append(instead);
+    if (m.d_->undoStack.size() > undoLimit)
+        m.d_->undoStack.removeFirst();
+    m.d_->redoStack.clear();
+    m.showToast(said + u' ' + pemby::undoShortcutText() + QStringLiteral(" to use theirs."));
 }
 
 // Removes own things that another app deleted, one undo step each; a thing changed
@@ -687,6 +785,7 @@ void AppModel::Sync::noteFamilyState(AppModel& m)
     // other apps' rows of its own; nothing is agreed with it yet.
     qCInfo(lcSync) << "the family store was opened again; publishing to it";
     m.sync_->familySync->forget();
+    m.sync_->theirsSaid.clear();
     m.scheduleSync();
     QTimer::singleShot(0, &m, [&m] { m.refreshFromFamily(); });
 }

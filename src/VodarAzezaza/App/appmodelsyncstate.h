@@ -40,6 +40,10 @@ struct AppModel::Sync {
     static void refreshFromFamily(AppModel& m);
     static void forgetGoneExternals(AppModel& m);
     static void mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>& planned);
+    // Another app changed fields of own things that the plan changed too, each its own
+    // way (by sync id): the plan's stay, theirs are said and logged, and an undo step
+    // takes them instead.
+    static void keepTheirs(AppModel& m, const QHash<QString, FamilySync::Take::Theirs>& theirs);
     static QHash<QString, OwnThing> ownThings(AppModel& m, const QSet<QString>& wanted);
     static void applyDeletesFromFamily(AppModel& m);
     static void noteFamilyState(AppModel& m);
@@ -71,4 +75,7 @@ struct AppModel::SyncState {
     QHash<SyncID, Place> syncIndex;
     Planner syncIndexed;
     bool syncIndexValid = false;
+    // What was last said of each own row's fields that both sides changed, so that the
+    // same values are said once.
+    QHash<QString, FamilySync::Take::Theirs> theirsSaid;
 };

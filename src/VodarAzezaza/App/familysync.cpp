@@ -112,26 +112,42 @@ FamilySync::Take FamilySync::merge(const Agreed& plan, const Agreed& stored, con
     // Only the store changed it: the plan takes it. What was read cut short is not what
     // the store holds, and the store's is more than the plan takes in.
     const auto onlyStored = [](const auto& p, const auto& s, const auto& b) { return s != b && p == b; };
-    if (!(cut & SharedThing::Title) && onlyStored(plan.title, stored.title, base->title)) {
+    // Both changed it, each their own way.
+    const auto both = [](const auto& p, const auto& s, const auto& b) { return s != b && p != b && p != s; };
+    if (!(cut & SharedThing::Title)) {
         // A blank title is no title: the thing keeps its own.
         const QString title = pemby::trimWhitespace(stored.title);
-        if (!title.isEmpty() && title != plan.title)
+        if (onlyStored(plan.title, stored.title, base->title) && !title.isEmpty() && title != plan.title)
             take.title = title;
+        else if (both(plan.title, stored.title, base->title) && !title.isEmpty() && title != plan.title)
+            take.theirs.title = title;
     }
     if (onlyStored(plan.done, stored.done, base->done))
         take.done = stored.done;
-    if (!(cut & SharedThing::Note)
-        && onlyStored(std::pair(plan.noteID, plan.note), std::pair(stored.noteID, stored.note),
-                      std::pair(base->noteID, base->note)))
-        take.note = std::pair(stored.noteID, stored.note);
-    if (!(cut & SharedThing::Steps) && onlyStored(plan.steps, stored.steps, base->steps))
-        take.steps = stored.steps;
+    if (!(cut & SharedThing::Note)) {
+        const auto p = std::pair(plan.noteID, plan.note);
+        const auto s = std::pair(stored.noteID, stored.note);
+        const auto b = std::pair(base->noteID, base->note);
+        if (onlyStored(p, s, b))
+            take.note = s;
+        else if (both(p, s, b))
+            take.theirs.note = s;
+    }
+    if (!(cut & SharedThing::Steps)) {
+        if (onlyStored(plan.steps, stored.steps, base->steps))
+            take.steps = stored.steps;
+        else if (both(plan.steps, stored.steps, base->steps))
+            take.theirs.steps = stored.steps;
+    }
     // Moved to another day there, or its day taken away: undated, it goes to the lists.
+    const bool dayReads = !stored.day || Day::fromIso(*stored.day);
     if (onlyStored(plan.day, stored.day, base->day)) {
-        if (stored.day && Day::fromIso(*stored.day))
+        if (stored.day && dayReads)
             take.day = *stored.day;
         else if (!stored.day)
             take.undated = true;
+    } else if (both(plan.day, stored.day, base->day) && dayReads) {
+        take.theirs.day = stored.day;
     }
     return take;
 }
@@ -186,7 +202,10 @@ FamilyStore::Guard FamilySync::guard() const
         // there since: it stays, so that edit is not lost.
         if (!planned)
             return Agreed::of(stored) == *agreed;
-        return merge(Agreed::of(*planned), Agreed::of(stored), agreed, stored.cut).isEmpty();
+        const Take take = merge(Agreed::of(*planned), Agreed::of(stored), agreed, stored.cut);
+        if (take.isEmpty() && !take.theirs.isEmpty())
+            theirs_.insert(stored.id, take.theirs);
+        return take.isEmpty();
     };
 }
 
@@ -532,6 +551,7 @@ bool FamilySync::put(const QString& id, const Agreed& agreed)
 
 void FamilySync::forget()
 {
+    theirs_.clear();
     published_.reset();
     placeOf_ = {};
     again_.clear();

@@ -58,6 +58,18 @@ public:
         std::optional<QString> day;  // a day's text, "yyyy-mm-dd"
         bool undated = false;        // the store took its day away
         bool isEmpty() const { return !title && !done && !note && !steps && !day && !undated; }
+
+        // What the store holds of a field both sides changed, each its own way: the
+        // plan's stays, and this is kept for the person to take instead.
+        struct Theirs {
+            std::optional<QString> title;  // trimmed, never blank
+            std::optional<std::pair<std::optional<QString>, QString>> note;
+            std::optional<QList<SharedStep>> steps;
+            std::optional<std::optional<QString>> day;  // a day's text, or none: undated
+            bool isEmpty() const { return !title && !note && !steps && !day; }
+            bool operator==(const Theirs&) const = default;
+        };
+        Theirs theirs;
     };
     // The fields that the store changed since the base and the plan did not. Without a
     // base nothing is taken, and neither is a field read cut short (`cut`, the row's).
@@ -72,7 +84,11 @@ public:
 
     // For publishing: a stored row is written over only once the plan has taken in what
     // the store changed, and marked deleted only when nobody changed it since the base.
+    // What it writes over of a field both sides changed is kept (takeTheirs).
     FamilyStore::Guard guard() const;
+    // The store's values of fields both sides changed that publishing wrote over since
+    // the last ask, by row id.
+    QHash<QString, Take::Theirs> takeTheirs() { return std::exchange(theirs_, {}); }
 
     // The store's row of an own thing: `day` for a thing of a day, none for lists and
     // months; stamped `now`.
@@ -189,6 +205,7 @@ private:
     // by another app since, or held back or refused the last time.
     QSet<QString> again_;
     bool removedOwnRows_ = false;
+    mutable QHash<QString, Take::Theirs> theirs_;
     QList<OthersEdit> waiting_;
     bool othersChanged_ = false;
     QTimer retry_;

@@ -1007,3 +1007,44 @@ TEST_F(AppModelSync, RowsPastWhatARowMayBringInAreReadCutShort)
     EXPECT_TRUE(row->steps.isEmpty());
     EXPECT_TRUE(row->done);
 }
+
+// Both sides rename one thing within a sync's delay, each their own way: the plan's
+// title stays, and the to-do app's is said, with undo to take it instead; whether the
+// sibling's notification comes in first or the planner publishes over it first.
+TEST_F(AppModelSync, WhenBothRenameOneThingTheirTitleIsSaidAndUndoTakesIt)
+{
+    for (const bool publishFirst : {false, true}) {
+        SCOPED_TRACE(publishFirst ? "the planner publishes first" : "the sibling's notification comes first");
+        ModelHarness fresh;
+        fresh.syncDelay = 50ms;
+        fresh.usePrivateBus();
+        Sibling todo(fresh);
+        AppModel& m = fresh.start();
+        settle(m);
+        m.commit([](Planner& p) { p.add(QStringLiteral("buy milk"), today); });
+        settle(m);
+        const QUuid milk = idOf(m.planner(), "buy milk");
+        const QString syncID = syncIDOf(m, "buy milk");
+
+        m.rename(milk, QStringLiteral("buy soy milk"));
+        ASSERT_TRUE(todo.store.setTitle(syncID, QStringLiteral("buy oat milk")));
+        if (!publishFirst)
+            todo.post();
+        settle(m);
+        const QString said = QStringLiteral("Pemby Todo renamed it to \u201cbuy oat milk\u201d at the same time. ")
+            + undoKey() + QStringLiteral(" to use theirs.");
+        ASSERT_TRUE(waitUntil([&] { return m.toast() == said; })) << m.toast().value_or("no toast").toStdString();
+        EXPECT_EQ(m.planner().thing(milk)->title, "buy soy milk") << "the plan's stays";
+        EXPECT_EQ(storedRow(fresh.family(), syncID)->title, "buy soy milk");
+
+        m.undo();
+        settle(m);
+        EXPECT_EQ(m.planner().thing(milk)->title, "buy oat milk");
+        EXPECT_EQ(storedRow(fresh.family(), syncID)->title, "buy oat milk");
+        m.undo();
+        EXPECT_EQ(m.planner().thing(milk)->title, "buy milk") << "and on back through what was done here";
+        m.redo();
+        m.redo();
+        EXPECT_EQ(m.planner().thing(milk)->title, "buy soy milk");
+    }
+}

@@ -92,11 +92,16 @@ TEST(FamilySyncMerge, TakesWhatOnlyTheStoreChangedAndKeepsThePlansOwn)
     undatedThere.day.reset();
     Agreed notedAndTickedThere = notedThere;
     notedAndTickedThere.done = true;
+    Agreed notedHere = base;
+    notedHere.note = "one litre";
+    Agreed notedAndMovedThere = notedThere;
+    notedAndMovedThere.day = "2026-03-09";
     const Case cases[] = {
         {"nobody changed it", base, base, [](FamilySync::Take&) {}},
         {"renamed there", base, renamedThere, [](FamilySync::Take& t) { t.title = "buy oat milk"; }},
         {"ticked here, renamed there", tickedHere, renamedThere, [](FamilySync::Take& t) { t.title = "buy oat milk"; }},
-        {"renamed on both sides", renamedHere, renamedThere, [](FamilySync::Take&) {}},
+        {"renamed on both sides", renamedHere, renamedThere,
+         [](FamilySync::Take& t) { t.theirs.title = "buy oat milk"; }},
         {"renamed and ticked there", base, both,
          [](FamilySync::Take& t) {
              t.title = "buy oat milk";
@@ -107,6 +112,11 @@ TEST(FamilySyncMerge, TakesWhatOnlyTheStoreChangedAndKeepsThePlansOwn)
         {"a note there", base, notedThere,
          [](FamilySync::Take& t) { t.note = std::pair(std::optional<QString>(), QStringLiteral("two litres")); }},
         {"the same change on both sides", renamedThere, renamedThere, [](FamilySync::Take&) {}},
+        {"noted on both sides, moved there", notedHere, notedAndMovedThere,
+         [](FamilySync::Take& t) {
+             t.day = "2026-03-09";
+             t.theirs.note = std::pair(std::optional<QString>(), QStringLiteral("two litres"));
+         }},
         {"its day taken away there", base, undatedThere, [](FamilySync::Take& t) { t.undated = true; }},
         {"renamed there past what a row brings in", base, renamedThere, [](FamilySync::Take&) {}, SharedThing::Title},
         {"a note past what a row brings in, and a tick, there", base, notedAndTickedThere,
@@ -119,6 +129,7 @@ TEST(FamilySyncMerge, TakesWhatOnlyTheStoreChangedAndKeepsThePlansOwn)
         const FamilySync::Take take = FamilySync::merge(c.plan, c.stored, base, c.cut);
         EXPECT_EQ(take.title, expected.title);
         EXPECT_EQ(take.undated, expected.undated);
+        EXPECT_EQ(take.theirs, expected.theirs);
         EXPECT_EQ(take.done, expected.done);
         EXPECT_EQ(take.note, expected.note);
         EXPECT_EQ(take.steps, expected.steps);
