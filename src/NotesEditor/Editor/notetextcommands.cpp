@@ -21,13 +21,13 @@ namespace {
 
 const QString& checkedBox()
 {
-    static const QString box(QChar(ParagraphMarkers::checked));
+    static const QString box{QChar(ParagraphMarkers::checked)};
     return box;
 }
 
 const QString& uncheckedBox()
 {
-    static const QString box(QChar(ParagraphMarkers::unchecked));
+    static const QString box{QChar(ParagraphMarkers::unchecked)};
     return box;
 }
 

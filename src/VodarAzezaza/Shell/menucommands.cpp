@@ -176,7 +176,7 @@ MenuCommands::MenuCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
         {Command::Collapsible, Edit::collapsible, "Collapsible Section", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_K)},
     }};
     for (const auto& [command, edit, text, shortcut] : formats) {
-        add(format, command, QString::fromUtf8(text), shortcut, [edit] { NoteEditor::perform(edit); });
+        add(format, command, QString::fromUtf8(text), shortcut, [edit = edit] { NoteEditor::perform(edit); });
         if (command == Command::Body || command == Command::Underline)
             format->addSeparator();
     }
