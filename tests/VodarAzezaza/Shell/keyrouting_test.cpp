@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 const Day tuesday{2026, 3, 3};
@@ -132,6 +134,12 @@ const char* name(State s)
     case State::FloatedPanel: return "in the focus panel after floating it";
     }
     return "";
+}
+
+// The state in a test's name.
+void PrintTo(State s, std::ostream* os)
+{
+    *os << name(s);
 }
 
 // Where a key goes: into an open popup (its focused child, or the popup itself), else
@@ -263,8 +271,12 @@ QString quit(App&, const Plan&)
 
 } // namespace
 
-TEST(KeyRouting, EveryKeyReachesItsHandlerFromEveryStartingState)
+// One test per starting state, so the states' apps run side by side in the suite.
+class KeyRoutingFrom : public ::testing::TestWithParam<State> {};
+
+TEST_P(KeyRoutingFrom, EveryKeyReachesItsHandler)
 {
+    const State state = GetParam();
     using M = Qt::KeyboardModifier;
     const Key keys[] = {
         {"Up", Qt::Key_Up, {}},
@@ -365,30 +377,31 @@ TEST(KeyRouting, EveryKeyReachesItsHandlerFromEveryStartingState)
         };
     };
 
-    for (const State state : {State::Launched, State::ClickedRow, State::ClickedEmptyLine, State::PopoverClosed,
-                              State::SheetClosed, State::FloatedPanel}) {
-        for (const Key& key : keys) {
-            SCOPED_TRACE(std::string(name(state)) + ", " + key.name);
-            App app;
-            const Plan plan = fill(app.model());
-            QWidget* keys = reach(app, state, plan);
-            ASSERT_TRUE(keys) << "nothing has the keys";
-            if (state == State::FloatedPanel) {
-                EXPECT_TRUE(qobject_cast<FocusView*>(keys)) << keys->metaObject()->className();
-            } else if (state != State::ClickedEmptyLine) {
-                EXPECT_EQ(keys, app.app->mainWindow().content()) << keys->metaObject()->className();
-            }
-            QSignalSpy quits(app.action(MenuCommands::Command::Quit), &QAction::triggered);
-            QTest::keyClick(keys, Qt::Key(key.key), key.modifiers);
-            QCoreApplication::processEvents();
-            const Check check = state == State::FloatedPanel       ? inPanel(key.name)
-                              : state == State::ClickedEmptyLine ? inNewLine(key.name)
-                                                                 : onBoard(key.name);
-            EXPECT_EQ(check(app, plan), QString());
-            EXPECT_EQ(quits.count(), QString(key.name) == "Ctrl+Q" ? 1 : 0);
+    for (const Key& key : keys) {
+        SCOPED_TRACE(std::string(name(state)) + ", " + key.name);
+        App app;
+        const Plan plan = fill(app.model());
+        QWidget* keys = reach(app, state, plan);
+        ASSERT_TRUE(keys) << "nothing has the keys";
+        if (state == State::FloatedPanel) {
+            EXPECT_TRUE(qobject_cast<FocusView*>(keys)) << keys->metaObject()->className();
+        } else if (state != State::ClickedEmptyLine) {
+            EXPECT_EQ(keys, app.app->mainWindow().content()) << keys->metaObject()->className();
         }
+        QSignalSpy quits(app.action(MenuCommands::Command::Quit), &QAction::triggered);
+        QTest::keyClick(keys, Qt::Key(key.key), key.modifiers);
+        QCoreApplication::processEvents();
+        const Check check = state == State::FloatedPanel       ? inPanel(key.name)
+                          : state == State::ClickedEmptyLine ? inNewLine(key.name)
+                                                             : onBoard(key.name);
+        EXPECT_EQ(check(app, plan), QString());
+        EXPECT_EQ(quits.count(), QString(key.name) == "Ctrl+Q" ? 1 : 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyRouting, KeyRoutingFrom,
+                         ::testing::Values(State::Launched, State::ClickedRow, State::ClickedEmptyLine,
+                                           State::PopoverClosed, State::SheetClosed, State::FloatedPanel));
 
 namespace {
 
