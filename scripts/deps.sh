@@ -1,5 +1,6 @@
 #!/bin/bash
 # Installs the Debian packages the build and the tests need, when any is missing.
+# With "fuzz", also what the fuzz build needs: clang and libFuzzer's runtime.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libical-dev
@@ -18,6 +19,11 @@ fi
 # The install check runs the desktop's validators on the installed desktop entry and
 # AppStream metadata.
 packages+=(desktop-file-utils appstream)
+# libFuzzer's runtime is only recommended by clang, which an install without
+# recommends leaves out.
+if [[ ${1:-} == fuzz ]]; then
+    packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
