@@ -1,5 +1,5 @@
-// The boards over years of heavy use, every week and month of it loaded (as after a
-// search): building the week board and painting it, one edit through the model until
+// The boards over years of heavy use, every week and month of it loaded (as after
+// browsing it all): building the week board and painting it, one edit through the model until
 // the board has followed it and painted, moving to the next week, and the month
 // board. The edit must repaint within a 60 Hz frame (16 ms) and none of it may grow
 // with the years loaded, so each figure is taken at one year, ten and thirty, and the
@@ -7,9 +7,9 @@
 // board over one year.
 // Run on demand: build/<dir>/bench/board_bench
 #include "appmodel.h"
-#include "plansearch.h"
 #include "benchmark.h"
 #include "benchmodel.h"
+#include "browsewhole.h"
 #include "monthview.h"
 #include "tenyears.h"
 #include "weekview.h"
@@ -71,8 +71,7 @@ Switches boardsAt(const QTemporaryDir& dir, int years, Day today)
         std::exit(1);
     const std::unique_ptr<AppModel> model = bench.makeModel();
     AppModel& m = *model;
-    m.search().beginSearch();
-    m.search().setSearching(false);
+    browseWhole(m, shape, today);
     const QUuid id = m.planner().days.value(today).first().id;
 
     constexpr int rounds = 21;

@@ -6,9 +6,9 @@
 // the sync after a save builds every row and hands them to the store.
 // Run: build/<config>/bench/familystore_bench [things]
 #include "appmodel.h"
-#include "plansearch.h"
 #include "appmodelservices.h"
 #include "benchmark.h"
+#include "browsewhole.h"
 #include "familystore.h"
 #include "sqlite.h"
 #include "tenyears.h"
@@ -71,7 +71,8 @@ void modelSync()
     const QString folder = dir.filePath(QStringLiteral("Pemby Planner"));
     const Day today = Day::today();
     qsizetype made = 0;
-    if (!writeTenYearsOrSay(folder, Shape::around(today), made))
+    const Shape shape = Shape::around(today);
+    if (!writeTenYearsOrSay(folder, shape, made))
         return;
     const qint64 heapBefore = heapInUse();
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
@@ -83,8 +84,7 @@ void modelSync()
         while (model.syncPending())
             QCoreApplication::processEvents();
     };
-    model.search().beginSearch();  // every week of the ten years loaded
-    model.search().setSearching(false);
+    browseWhole(model, shape, today);  // every week of the ten years loaded
     const qint64 heapSearched = heapInUse();
     QElapsedTimer timer;
     timer.start();
@@ -94,8 +94,8 @@ void modelSync()
     // The whole app as it runs: what the store keeps of every row it published comes on
     // top of the plan.
     const auto mib = [](qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); };
-    std::printf("%-44s %10.1f MiB  (after the search alone %.1f MiB; every thread's heap)\n",
-                "memory after a search and the first sync", mib(heapInUse() - heapBefore),
+    std::printf("%-44s %10.1f MiB  (after loading it all alone %.1f MiB; every thread's heap)\n",
+                "memory after loading it all and the first sync", mib(heapInUse() - heapBefore),
                 mib(heapSearched - heapBefore));
 
     const QUuid id = model.planner().things(Place::onDay(today)).value(0).id;
@@ -124,7 +124,8 @@ void modelAtYears(int years)
     const QString folder = dir.filePath(QStringLiteral("Pemby Planner"));
     const Day today = Day::today();
     qsizetype made = 0;
-    if (!writeTenYearsOrSay(folder, Shape::around(today, years), made))
+    const Shape shape = Shape::around(today, years);
+    if (!writeTenYearsOrSay(folder, shape, made))
         return;
     const QString path = dir.filePath(QStringLiteral("family.db"));
     FamilyStore family(path);
@@ -148,8 +149,7 @@ void modelAtYears(int years)
         while (model.syncPending())
             QCoreApplication::processEvents();
     };
-    model.search().beginSearch();
-    model.search().setSearching(false);
+    browseWhole(model, shape, today);
     synced();
     model.refreshFromFamily();
     std::printf("\n%d years (%lld things), loaded whole\n", years, (long long)made);
