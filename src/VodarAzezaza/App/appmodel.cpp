@@ -141,8 +141,16 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
             basePath = *services.familyBasePath;
         else if (d_->writesFiles && !d_->defaults->fileName().isEmpty())
             basePath = QFileInfo(d_->defaults->fileName()).dir().filePath(QStringLiteral("family-base.db"));
-        sync_->familySync = std::make_unique<FamilySync>(d_->familyStore, Sync::plannerTag(), basePath);
+        sync_->basePath = basePath;
+        sync_->readAsideBytes = services.familyReadAsideBytes;
+        sync_->publishStep = std::max<qsizetype>(1, services.familyPublishStep);
+        // A large base is read with the store's rows, aside, so the window need not wait.
+        sync_->familySync = std::make_unique<FamilySync>(d_->familyStore, Sync::plannerTag(), basePath,
+                                                         !Sync::readsAside(*this));
     }
+    sync_->nextStep.setSingleShot(true);
+    sync_->nextStep.setInterval(0);
+    connect(&sync_->nextStep, &QTimer::timeout, this, [this] { Sync::syncAll(*this); });
     // Other apps' things changed here once the lock that kept the change waiting went.
     sync_->familySync->setOnOthersWritten([this](const FamilySync::OthersWritten& written) {
         const Transition transition(*this);

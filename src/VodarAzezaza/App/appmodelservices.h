@@ -52,6 +52,13 @@ struct AppModelServices {
     // Where the family sync keeps what the planner and the store last agreed on; beside
     // the settings file when unset (in memory only in a run that writes no files).
     std::optional<QString> familyBasePath;
+    // A family store (with its WAL) or a base file larger than this is read whole on a
+    // thread of its own, not the window's: at start, and after another file took the
+    // store's place. A store an older planner filled holds years of rows.
+    qint64 familyReadAsideBytes = 1024 * 1024;
+    // How many things one step of a publication looks at, and how many rows it marks
+    // deleted; the steps follow one another as the window's events allow.
+    qsizetype familyPublishStep = 128;
     // How long after the last save the family sync runs, and how long a toast stays.
     std::chrono::milliseconds syncDelay{400};
     std::chrono::milliseconds toastDuration{3000};

@@ -13,10 +13,12 @@
 #include "shortcuttext.h"
 #include "textutil.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSettings>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -289,6 +291,10 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
 // since the base is written over: that comes into the plan first.
 void AppModel::Sync::syncAll(AppModel& m)
 {
+    m.sync_->wentThrough = false;
+    // The store is being read whole aside: the sync runs once the read arrived.
+    if (m.sync_->wholeReader)
+        return;
     const Transition transition(m);
     m.d_->syncPending = false;
     // A plan the files refused (another planner wrote them meanwhile) is not published:
@@ -305,6 +311,13 @@ void AppModel::Sync::syncAll(AppModel& m)
             break;
     }
     keepTheirs(m, m.sync_->familySync->takeTheirs());
+    // A large publication goes in steps, with the window's events between them. Until
+    // the plan is all out, the sync counts as pending.
+    if (m.sync_->wentThrough && m.sync_->familySync->hasMore()) {
+        if (m.sync_->familySync->hasMorePlan())
+            m.d_->syncPending = true;
+        m.sync_->nextStep.start();
+    }
     noteFamilyState(m);
 }
 
@@ -319,8 +332,17 @@ bool AppModel::Sync::publishOnce(AppModel& m)
     // deletion made elsewhere. Once another app has kept its lock past one wait, the
     // tries that follow do not wait at all.
     const double stamp = double(Steps::now(m).toMSecsSinceEpoch()) / 1000.0;
+    const bool planWasLeft = m.sync_->familySync->hasMorePlan();
     const FamilyStore::Publication published = m.sync_->familySync->publish(
-        m.d_->planner, stamp, m.d_->familyLockHeld ? std::optional(std::chrono::milliseconds(0)) : std::nullopt);
+        m.d_->planner, stamp, m.d_->familyLockHeld ? std::optional(std::chrono::milliseconds(0)) : std::nullopt,
+        m.sync_->publishStep);
+    m.sync_->wentThrough = !published.answer.isFailed();
+    // The family hears of a publication in steps once the plan is out, and again once
+    // the last step is done.
+    const auto tell = [&] {
+        if (!m.sync_->familySync->hasMore() || (planWasLeft && !m.sync_->familySync->hasMorePlan()))
+            announce(m);
+    };
     if (published.answer.busy && !m.d_->familyLockHeld)
         qCInfo(lcSync) << "another app holds the family store; publishing again shortly";
     // The footnote says the sync waits, and says so no more once it went through.
@@ -334,7 +356,7 @@ bool AppModel::Sync::publishOnce(AppModel& m)
     if (published.answer.isFailed())
         return false;
     if (published.heldBack.isEmpty()) {
-        announce(m);
+        tell();
         return false;
     }
     // What the store changed comes into the plan; then the plan goes out again.
@@ -342,7 +364,7 @@ bool AppModel::Sync::publishOnce(AppModel& m)
     m.refreshFromFamily();
     keepDeletedHereChangedThere(m, published.heldBack);
     if (!m.sync_->tookFromFamily) {
-        announce(m);
+        tell();
         return false;
     }
     return true;
@@ -464,13 +486,81 @@ void AppModel::refreshFromFamily()
 
 void AppModel::Sync::refreshFromFamily(AppModel& m)
 {
+    if (m.sync_->wholeReader) {
+        m.sync_->refreshAfterRead = true;
+        return;
+    }
+    // Every row of a large store is read on a thread of its own: a start over a store
+    // an older planner filled shows its window at once.
+    if (m.sync_->familySync->readsWhole() && readsAside(m)) {
+        readWholeAside(m);
+        return;
+    }
     const Transition transition(m);
     // What was written outside since the last look comes in first: the siblings'
     // changes then go into the files as they read now, and their saves write over
     // nothing unread. Else the save keeps a copy of a conflict, and the next look at
     // the file takes the siblings' changes back out of the plan and the store.
     m.takeInOutsideEdits();
-    const Result<FamilyStore::Changes> read = m.sync_->familySync->readChanges();
+    applyRead(m, m.sync_->familySync->readChanges());
+}
+
+bool AppModel::Sync::readsAside(const AppModel& m)
+{
+    const auto sizeOf = [](const QString& path) {
+        const QFileInfo file(path);
+        return file.isFile() ? file.size() : 0;
+    };
+    const QString store = m.d_->familyStore.path();
+    const QString& base = m.sync_->basePath;
+    return sizeOf(store) + sizeOf(store + QStringLiteral("-wal")) > m.sync_->readAsideBytes
+        || (!base.isEmpty() && sizeOf(base) + sizeOf(base + QStringLiteral("-wal")) > m.sync_->readAsideBytes);
+}
+
+void AppModel::Sync::readWholeAside(AppModel& m)
+{
+    qCInfo(lcSync) << "reading the family store whole aside";
+    auto read = std::make_shared<FamilySync::WholeRead>();
+    FamilyStore& store = m.d_->familyStore;
+    QThread* reader = QThread::create([&store, read, base = m.sync_->basePath] {
+        *read = FamilySync::readWhole(store, plannerTag(), base);
+    });
+    m.sync_->wholeReader = reader;
+    QObject::connect(reader, &QThread::finished, &m, [&m, read, reader] {
+        delete reader;
+        tookWholeRead(m, std::move(*read));
+    });
+    reader->start();
+}
+
+void AppModel::Sync::tookWholeRead(AppModel& m, FamilySync::WholeRead read)
+{
+    const Transition transition(m);
+    m.takeInOutsideEdits();
+    // What another app deleted was asked for with the rows.
+    if (read.deletedByOthers) {
+        m.sync_->deletedElsewhere = *read.deletedByOthers;
+        m.sync_->deletionsFresh = true;
+    }
+    applyRead(m, m.sync_->familySync->take(std::move(read)));
+    if (std::exchange(m.sync_->refreshAfterRead, false))
+        refreshFromFamily(m);
+    // The sync asked for meanwhile runs now.
+    if (m.d_->syncPending && !m.d_->syncTimer.isActive())
+        m.d_->syncTimer.start();
+}
+
+AppModel::SyncState::~SyncState()
+{
+    // The reader uses the store, which need not outlive the model for long.
+    if (wholeReader) {
+        wholeReader->wait();
+        delete wholeReader.data();
+    }
+}
+
+void AppModel::Sync::applyRead(AppModel& m, const Result<FamilyStore::Changes>& read)
+{
     // A row of ours another app removed outright goes back at the next publication.
     if (m.sync_->familySync->takeRemovedOwnRows())
         m.scheduleSync();
@@ -480,9 +570,12 @@ void AppModel::Sync::refreshFromFamily(AppModel& m)
     const bool rowWent = read && std::any_of(read->rows.cbegin(), read->rows.cend(), [](const FamilyStore::Change& c) {
         return !c.live;
     });
-    if (!read || read->whole || rowWent || m.d_->store.loadedWeeks().size() != m.sync_->deletionsCheckedWeeks) {
+    // The ids are asked for again only when a row went (or a read did not say): more
+    // weeks loaded look at the ones known, since asking reads every row of the store.
+    const bool look = (!read || read->whole || rowWent) && !std::exchange(m.sync_->deletionsFresh, false);
+    if (look || m.d_->store.loadedWeeks().size() != m.sync_->deletionsCheckedWeeks) {
         m.sync_->deletionsCheckedWeeks = m.d_->store.loadedWeeks().size();
-        applyDeletesFromFamily(m);
+        applyDeletesFromFamily(m, look);
     }
     noteFamilyState(m);
     // A read that failed says nothing about what is there: the rows, their slots and
@@ -738,21 +831,30 @@ void AppModel::Sync::keepTheirs(AppModel& m, const QHash<QString, FamilySync::Ta
 
 // Removes own things that another app deleted, one undo step each; a thing changed
 // here since the base stays.
-void AppModel::Sync::applyDeletesFromFamily(AppModel& m)
+void AppModel::Sync::applyDeletesFromFamily(AppModel& m, bool look)
 {
-    const Result<QStringList> deleted = m.d_->familyStore.deletedByOthers(plannerTag());
-    if (!deleted)
-        return;
-    for (const QString& id : *deleted) {
+    if (look || !m.sync_->deletedElsewhere) {
+        const Result<QStringList> deleted = m.d_->familyStore.deletedByOthers(plannerTag());
+        if (!deleted)
+            return;
+        m.sync_->deletedElsewhere = *deleted;
+    }
+    const QStringList deleted = *m.sync_->deletedElsewhere;
+    QStringList waiting;
+    for (const QString& id : deleted) {
         // Not loaded: left for a later refresh, when its week is.
         const auto thing = m.d_->planner.thingWithSyncID(id);
-        if (!thing)
+        if (!thing) {
+            waiting.append(id);
             continue;
+        }
         // Taken over before the thing goes: a deletion left standing would take the
         // thing away again after an undo brought it back. Not taken over now, it is
         // tried again at the next refresh.
-        if (m.d_->familyStore.acknowledgeDelete(id).isFailed())
+        if (m.d_->familyStore.acknowledgeDelete(id).isFailed()) {
+            waiting.append(id);
             continue;
+        }
         // Deleted there but changed here since the base, or being renamed here right now:
         // the thing stays (with what is typed, once it is), and the next publication
         // brings its row back.
@@ -769,6 +871,7 @@ void AppModel::Sync::applyDeletesFromFamily(AppModel& m)
             m.setOpened(std::nullopt);
         m.showToast(QStringLiteral("Deleted in Pemby Todo. ") + pemby::ifThatWasAMistake());
     }
+    m.sync_->deletedElsewhere = waiting;
 }
 
 // After the store was used: the footnote follows its state, and a file opened anew
@@ -793,6 +896,8 @@ void AppModel::Sync::noteFamilyState(AppModel& m)
 // Looks at the store's file, which siblings may delete or replace.
 void AppModel::Sync::checkFamilyStore(AppModel& m)
 {
+    if (m.sync_->wholeReader)
+        return;
     m.d_->familyStore.check();
     noteFamilyState(m);
 }

@@ -8,6 +8,9 @@
 #include "syncidcounts.h"
 
 #include <QHash>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -34,6 +37,14 @@ struct AppModel::Sync {
     // thing of the plan already carries gets a fresh one too.
     static bool ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading = false);
     static void syncAll(AppModel& m);
+    // The store or its base is large enough to be read whole aside.
+    static bool readsAside(const AppModel& m);
+    // Reads the store whole on a thread of its own; the refresh that needed it runs
+    // once it arrives, and the store is not used here meanwhile.
+    static void readWholeAside(AppModel& m);
+    static void tookWholeRead(AppModel& m, FamilySync::WholeRead read);
+    // What a refresh does with the rows it read.
+    static void applyRead(AppModel& m, const Result<FamilyStore::Changes>& read);
     static bool publishOnce(AppModel& m);
     static void keepDeletedHereChangedThere(AppModel& m, const QStringList& heldBack);
     // Reads what changed in the store since the last read and merges the own rows.
@@ -45,7 +56,9 @@ struct AppModel::Sync {
     // takes them instead.
     static void keepTheirs(AppModel& m, const QHash<QString, FamilySync::Take::Theirs>& theirs);
     static QHash<QString, OwnThing> ownThings(AppModel& m, const QSet<QString>& wanted);
-    static void applyDeletesFromFamily(AppModel& m);
+    // `look`: the store is asked which own rows another app deleted; else the ids it
+    // gave last are looked at again (more weeks loaded).
+    static void applyDeletesFromFamily(AppModel& m, bool look);
     static void noteFamilyState(AppModel& m);
     static void checkFamilyStore(AppModel& m);
     // Posts the change notification, whose echo is then skipped once.
@@ -55,6 +68,8 @@ struct AppModel::Sync {
 };
 
 struct AppModel::SyncState {
+    ~SyncState();
+
     // The plan as the sync ids were last given: only what differs from it can lack one.
     Planner syncIDsChecked;
     // How many things of that plan carry each sync id, kept with it place by place, so
@@ -71,6 +86,10 @@ struct AppModel::SyncState {
     bool idsUnsaved = false;
     // How many weeks were loaded when deletions made elsewhere were last looked for.
     qsizetype deletionsCheckedWeeks = -1;
+    // The own rows another app deleted that wait for their week, as last asked; the
+    // whole read aside asked already.
+    std::optional<QStringList> deletedElsewhere;
+    bool deletionsFresh = false;
     // Where each own sync id stood in syncIndexed.
     QHash<SyncID, Place> syncIndex;
     Planner syncIndexed;
@@ -78,4 +97,16 @@ struct AppModel::SyncState {
     // What was last said of each own row's fields that both sides changed, so that the
     // same values are said once.
     QHash<QString, FamilySync::Take::Theirs> theirsSaid;
+
+    QString basePath;
+    qint64 readAsideBytes = 0;
+    qsizetype publishStep = 0;
+    // The thread reading the store whole, while it does; a refresh asked for meanwhile
+    // runs once the read arrived.
+    QPointer<QThread> wholeReader;
+    bool refreshAfterRead = false;
+    // Runs the next step of a publication in steps.
+    QTimer nextStep;
+    // The last publication went through (it did not fail, nor meet a lock).
+    bool wentThrough = false;
 };

@@ -7,6 +7,7 @@
 #include "logcategories.h"
 #include "remindercenter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -161,11 +162,20 @@ void AppModel::flushSync()
         Steps::rereadChangedFiles(*this);
         Steps::save(*this, true);
     }
+    // A whole read under way is waited for: what it brings is taken in first.
+    if (sync_->wholeReader) {
+        sync_->wholeReader->wait();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
     sync_->familySync->retryOthers(true);
     if (!d_->syncPending)
         return;
     d_->syncTimer.stop();
-    Sync::syncAll(*this);
+    // The whole plan goes out; rows it no longer holds are withdrawn at the next start.
+    do
+        Sync::syncAll(*this);
+    while (sync_->wentThrough && sync_->familySync->hasMorePlan());
+    sync_->nextStep.stop();
 }
 
 void AppModel::showToast(const QString& toast)

@@ -1813,6 +1813,14 @@ void FamilyStore::handedOut(qint64 seq, qint64 floor)
         tidyLogNow();
 }
 
+void FamilyStore::readAhead()
+{
+    QMutexLocker lock(&mutex_);
+    if (!begin(busyTimeout_) || cacheIsCurrent())
+        return;
+    (void)loadCache();
+}
+
 Result<QList<SharedThing>> FamilyStore::allThings()
 {
     return readThings(nullptr);

@@ -174,6 +174,10 @@ public:
     // The rows written since `seq` (0: every row), deleted ones included. A number the
     // file does not know (another file took the name) gives every row.
     Result<Changes> changesSince(qint64 seq);
+    // Reads what publishing compares against, unless it holds that already, so the
+    // first publication of a large store need not: for a thread of its own, while the
+    // window goes on.
+    void readAhead();
     // Every live row, in the database's order.
     Result<QList<SharedThing>> allThings();
     // The live rows of these ids.

@@ -14,17 +14,33 @@
 
 using namespace std::chrono_literals;
 
-FamilySync::FamilySync(FamilyStore& store, QString app, const QString& basePath)
+namespace {
+
+// The bases a file holds, each as read; `each` gets them one by one.
+bool eachBaseIn(const SqliteConnection& file, const std::function<void(QString, FamilyStore::Agreed)>& each)
+{
+    SqliteStatement query(file, "SELECT id, title, done, day, steps_json, note, note_id FROM base;");
+    return query.forEachRow([&](const SqliteStatement& row) {
+        each(row.text(0).value_or(QString()),
+             FamilyStore::Agreed{row.text(1).value_or(QString()), row.int64(2) != 0, row.text(3),
+                                 pemby::decodeSharedSteps(row.text(4).value_or(QStringLiteral("[]"))),
+                                 row.text(5).value_or(QString()), row.text(6)});
+    });
+}
+
+} // namespace
+
+FamilySync::FamilySync(FamilyStore& store, QString app, const QString& basePath, bool readBase)
     : store_(store)
     , app_(std::move(app))
 {
-    openBase(basePath);
+    openBase(basePath, readBase);
     retry_.setSingleShot(true);
     retry_.setInterval(othersRetryInterval);
     QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { retryOthers(); });
 }
 
-void FamilySync::openBase(const QString& path)
+void FamilySync::openBase(const QString& path, bool readDigests)
 {
     if (!path.isEmpty()) {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -44,13 +60,8 @@ void FamilySync::openBase(const QString& path)
             file_.close();
         return;
     }
-    SqliteStatement query(file_, "SELECT id, title, done, day, steps_json, note, note_id FROM base;");
-    query.forEachRow([&](const SqliteStatement& row) {
-        base_.insert(row.text(0).value_or(QString()),
-                     digestOf(Agreed{row.text(1).value_or(QString()), row.int64(2) != 0, row.text(3),
-                                     pemby::decodeSharedSteps(row.text(4).value_or(QStringLiteral("[]"))),
-                                     row.text(5).value_or(QString()), row.text(6)}));
-    });
+    if (readDigests)
+        eachBaseIn(file_, [&](QString id, const Agreed& agreed) { base_.insert(std::move(id), digestOf(agreed)); });
 }
 
 bool FamilySync::setUpBase()
@@ -277,7 +288,7 @@ std::optional<Thing> FamilySync::ownThing(const Planner& plan, const QString& id
 }
 
 FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
-                                             std::optional<std::chrono::milliseconds> wait)
+                                             std::optional<std::chrono::milliseconds> wait, qsizetype budget)
 {
     const FamilyStore::Guard guarded = guard();
     const auto notAgreed = [](const FamilyStore::Publication& published) {
@@ -286,57 +297,63 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
             ids.insert(id);
         return ids;
     };
+    // The first time every thing of the plan is new: it is looked at against no plan.
     if (!published_) {
-        // Every row: the store may hold rows the plan no longer has (a week not loaded
-        // now, a thing deleted while the planner was closed), which only a look at all
-        // of them finds.
-        FamilyStore::RowGroups groups;
-        Places places;
-        const auto add = [&](const Place& place, const QList<Thing>& things) {
-            QList<SharedThing> rows;
-            rows.reserve(things.size());
-            const std::optional<QString> day = dayText(place);
-            const quint32 number = places.number(place);
-            for (const Thing& thing : things) {
-                rows.append(row(thing, day, now));
-                if (!places.of.contains(rows.last().id))
-                    places.of.insert(rows.last().id, number);
-            }
-            groups.append(rows);
-        };
-        for (auto it = plan.days.cbegin(); it != plan.days.cend(); ++it)
-            add(Place::onDay(it.key()), *it);
-        for (qsizetype l = 0; l < plan.lists.size(); ++l)
-            add(Place::inList(int(l)), plan.lists[l].things);
-        for (auto it = plan.months.cbegin(); it != plan.months.cend(); ++it)
-            add(Place::inMonth(it.key()), *it);
-        // Only changes are published after this one: the store need not keep the groups.
-        FamilyStore::Publication published =
-            store_.publish(groups, app_, wait, guarded, FamilyStore::Next::Changes);
-        if (published.answer.isFailed())
-            return published;
-        const QSet<QString> held = notAgreed(published);
-        for (const QList<SharedThing>& rows : std::as_const(groups))
-            agreed(rows, held);
-        published_ = plan;
-        placeOf_ = std::move(places);
-        again_ = held;
-        return published;
+        published_ = Planner();
+        placeOf_ = {};
+        leftSoFar_.clear();
     }
+    // Which own rows the store holds beyond the plan is known from a whole read; a
+    // publication that had none before it reads them itself.
+    if (!ownLiveKnown_)
+        readOwnLive();
 
     // Only what changed since: the things that differ in the places that changed, and
     // the rows to look at again. What is gone from a changed place is gone from the
-    // store too, unless it stands in another one now.
+    // store too, unless it stands in another one now. With a budget, the places past
+    // it are left for the next call, as the plan published so far does not hold them.
     QList<SharedThing> rows;
     // A thing that left its place may stand in another changed place now: only what
     // no changed place holds any more is gone.
     QSet<QString> left;
     QSet<QString> came;
     QList<std::pair<QString, Place>> placed;
+    Planner next = *published_;
+    qsizetype looked = 0;
+    bool deferred = false;
     // The changed places are walked beside the plan published last, not each looked up
     // in both: after a search they are most of the plan.
     plan.forEachChangedPlace(*published_, [&](const Place& place, const QList<Thing>& before,
                                               const QList<Thing>& things) {
+        // At least one place a call, however many things it holds.
+        if (deferred || (looked > 0 && things.size() > budget - looked)) {
+            deferred = true;
+            return;
+        }
+        looked += std::max<qsizetype>(1, things.size());
+        switch (place.kind()) {
+        case Place::Kind::Day:
+            if (plan.days.contains(*place.day()))
+                next.days.insert(*place.day(), things);
+            else
+                next.days.remove(*place.day());
+            break;
+        case Place::Kind::Month:
+            if (plan.months.contains(place.month()))
+                next.months.insert(place.month(), things);
+            else
+                next.months.remove(place.month());
+            break;
+        case Place::Kind::List:
+            if (place.listIndex() < plan.lists.size()) {
+                while (next.lists.size() <= place.listIndex())
+                    next.lists.append(EventuallyList{});
+                next.lists[place.listIndex()] = plan.lists[place.listIndex()];
+            } else {
+                next.lists.resize(std::min(next.lists.size(), plan.lists.size()));
+            }
+            break;
+        }
         const std::optional<QString> day = dayText(place);
         // Mostly one thing changed where it stood, and the rest are the very things
         // published: they are passed over without a look at their ids.
@@ -362,42 +379,210 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
         for (qsizetype k = i; k < before.size(); ++k)
             left.insert(rowID(before[k]));
     });
+    // What left a place looked at goes once every changed place was looked at, unless
+    // it stands somewhere in the plan then.
+    QSet<QString> leftNow = leftSoFar_;
+    for (const QString& id : std::as_const(came))
+        leftNow.remove(id);
+    for (const QString& id : std::as_const(left)) {
+        if (!came.contains(id))
+            leftNow.insert(id);
+    }
+    Places placesNow = placeOf_;
+    for (const auto& [id, place] : std::as_const(placed))
+        placesNow.of.insert(id, placesNow.number(place));
+    const auto standsIn = [&](const QString& id) {
+        const auto number = placesNow.of.constFind(id);
+        if (number == placesNow.of.cend())
+            return std::optional<std::pair<Thing, Place>>();
+        const Place& at = placesNow.places[*number];
+        const QList<Thing> there = plan.things(at);
+        const auto thing = std::find_if(there.cbegin(), there.cend(), [&](const Thing& t) { return t.syncID == id; });
+        return thing == there.cend() ? std::optional<std::pair<Thing, Place>>() : std::pair(*thing, at);
+    };
     // The rows already among them; a row to look at again is added once.
     QSet<QString> named;
     QStringList gone;
-    for (const QString& id : std::as_const(left)) {
-        if (!came.contains(id))
-            gone.append(id);
-    }
+    QStringList withdrawn;
+    qsizetype examined = 0;
     for (const SharedThing& shared : std::as_const(rows))
         named.insert(shared.id);
-    for (const QString& id : std::as_const(again_)) {
-        if (named.contains(id))
-            continue;
-        std::optional<Place> place;
-        if (const auto thing = ownThing(plan, id, &place)) {
-            rows.append(row(*thing, place->day(), now));
-            named.insert(id);
-        } else if (!left.contains(id)) {
-            gone.append(id);
+    if (!deferred) {
+        for (const QString& id : std::as_const(leftNow)) {
+            if (!standsIn(id))
+                gone.append(id);
+        }
+        for (const QString& id : std::as_const(again_)) {
+            if (named.contains(id))
+                continue;
+            if (const auto thing = standsIn(id)) {
+                rows.append(row(thing->first, thing->second.day(), now));
+                named.insert(id);
+            } else if (!leftNow.contains(id)) {
+                gone.append(id);
+            }
+        }
+        // The plan is published: rows of the store it does not hold go, within the budget.
+        const qsizetype room = budget - looked;
+        for (qsizetype k = withdraw_.size() - 1; k >= 0 && withdrawn.size() < room && examined / 16 < room; --k) {
+            ++examined;
+            // Every thing of the plan has its place now: what has none is not the plan's.
+            const QString& id = withdraw_[k];
+            if (!named.contains(id) && !placesNow.of.contains(id))
+                withdrawn.append(id);
         }
     }
-    FamilyStore::Publication published = store_.publishChanged(rows, gone, app_, wait, guarded);
+    FamilyStore::Publication published = store_.publishChanged(rows, gone + withdrawn, app_, wait, guarded);
     if (published.answer.isFailed())
         return published;
     const QSet<QString> held = notAgreed(published);
     agreed(rows, held);
-    // The things that stayed where they were published are where placeOf_ has them.
-    for (const auto& [id, place] : std::as_const(placed))
-        placeOf_.of.insert(id, placeOf_.number(place));
-    published_ = plan;
-    again_ = held;
+    placeOf_ = std::move(placesNow);
+    published_ = deferred ? std::move(next) : plan;
+    planLeft_ = deferred;
+    leftSoFar_ = deferred ? std::move(leftNow) : QSet<QString>();
+    if (deferred)
+        again_.unite(held);
+    else
+        again_ = held;
+    if (!deferred) {
+        // Looked at whichever way it went: a row held back is looked at again (again_).
+        withdraw_.resize(withdraw_.size() - examined);
+        QStringList forgotten;
+        for (const QString& id : std::as_const(withdrawn)) {
+            if (!held.contains(id))
+                forgotten.append(id);
+        }
+        forgetBases(forgotten);
+    }
     return published;
+}
+
+void FamilySync::readOwnLive()
+{
+    const Result<QList<SharedThing>> live = store_.allThings();
+    if (!live)
+        return;
+    withdraw_.clear();
+    for (const SharedThing& row : *live) {
+        if (row.sourceApp == app_)
+            withdraw_.append(row.id);
+    }
+    ownLiveKnown_ = true;
+}
+
+void FamilySync::forgetBases(const QStringList& ids)
+{
+    // From memory only: taking them out of the file costs the window a write for every
+    // row; the next whole read made aside prunes the file.
+    for (const QString& id : ids) {
+        base_.remove(id);
+        unwritten_.remove(id);
+        logged_.remove(id);
+    }
 }
 
 Result<FamilyStore::Changes> FamilySync::readChanges()
 {
     Result<FamilyStore::Changes> changes = store_.changesSince(seq_);
+    if (changes && changes->whole) {
+        FamilyStore::Changes whole = std::move(changes).value();
+        QStringList ownLive;
+        keepOfWhole(whole, app_, ownLive);
+        withdraw_ = std::move(ownLive);
+        ownLiveKnown_ = true;
+        changes = std::move(whole);
+    }
+    return took(std::move(changes));
+}
+
+void FamilySync::keepOfWhole(FamilyStore::Changes& changes, const QString& app, QStringList& ownLive)
+{
+    // A row the planner wrote last holds what it published: it brings nothing to take
+    // in, and its base is its own. A store an older planner filled holds years of them.
+    QList<FamilyStore::Change> kept;
+    for (FamilyStore::Change& change : changes.rows) {
+        if (change.row.sourceApp == app) {
+            if (change.live)
+                ownLive.append(change.row.id);
+            if (!change.publisherWroteLast)
+                kept.append(std::move(change));
+        } else if (change.live) {
+            kept.append(std::move(change));
+        }
+    }
+    changes.rows = std::move(kept);
+}
+
+FamilySync::WholeRead FamilySync::readWhole(FamilyStore& store, const QString& app, const QString& basePath)
+{
+    WholeRead read;
+    SqliteConnection file;
+    if (!basePath.isEmpty() && QFileInfo::exists(basePath)) {
+        file = SqliteConnection::open(basePath).connection;
+        QHash<QString, Digest> bases;
+        if (file.isOpen()
+            && eachBaseIn(file, [&](QString id, const Agreed& agreed) { bases.insert(std::move(id), digestOf(agreed)); }))
+            read.bases = std::move(bases);
+    }
+    Result<FamilyStore::Changes> changes = store.changesSince(0);
+    if (changes) {
+        FamilyStore::Changes whole = std::move(changes).value();
+        keepOfWhole(whole, app, read.ownLive);
+        changes = std::move(whole);
+    }
+    read.changes = std::move(changes);
+    read.deletedByOthers = store.deletedByOthers(app);
+    store.readAhead();
+    // A base is of use while its row is live, or deleted by another app and not taken
+    // over yet. The others (rows withdrawn, or gone) are pruned here, off the window.
+    if (read.bases && read.changes && read.deletedByOthers) {
+        QSet<QString> wanted(read.ownLive.cbegin(), read.ownLive.cend());
+        for (const FamilyStore::Change& change : read.changes->rows) {
+            if (change.row.sourceApp == app)
+                wanted.insert(change.row.id);
+        }
+        for (const QString& id : *read.deletedByOthers)
+            wanted.insert(id);
+        QStringList stale;
+        for (auto it = read.bases->cbegin(); it != read.bases->cend(); ++it) {
+            if (!wanted.contains(it.key()))
+                stale.append(it.key());
+        }
+        bool pruned = !stale.isEmpty() && file.exec("BEGIN;");
+        if (pruned) {
+            SqliteStatement drop(file, "DELETE FROM base WHERE id = ?;");
+            for (qsizetype i = 0; pruned && i < stale.size(); ++i) {
+                drop.reset();
+                drop.bindText(1, stale[i]);
+                pruned = drop.run();
+            }
+            pruned = file.exec(pruned ? "COMMIT;" : "ROLLBACK;", SqliteConnection::OnError::Quiet) && pruned;
+        }
+        if (pruned) {
+            for (const QString& id : std::as_const(stale))
+                read.bases->remove(id);
+            // Years of rows pruned leave the file as large as it was.
+            if (stale.size() > 1000)
+                file.exec("VACUUM;", SqliteConnection::OnError::Quiet);
+        }
+    }
+    return read;
+}
+
+Result<FamilyStore::Changes> FamilySync::take(WholeRead read)
+{
+    if (read.bases)
+        base_ = std::move(*read.bases);
+    if (read.changes) {
+        withdraw_ = std::move(read.ownLive);
+        ownLiveKnown_ = true;
+    }
+    return took(std::move(read.changes));
+}
+
+Result<FamilyStore::Changes> FamilySync::took(Result<FamilyStore::Changes> changes)
+{
     if (!changes)
         return changes;
     if (changes->whole) {
@@ -405,8 +590,9 @@ Result<FamilyStore::Changes> FamilySync::readChanges()
         // A whole read holds every row there is, deleted ones too: a published one that
         // is not among them was removed outright.
         if (published_) {
-            QSet<QString> present;
-            present.reserve(changes->rows.size());
+            // What the read kept, and the own live rows it only noted (withdraw_).
+            QSet<QString> present(withdraw_.cbegin(), withdraw_.cend());
+            present.reserve(present.size() + changes->rows.size());
             for (const FamilyStore::Change& change : std::as_const(changes->rows))
                 present.insert(change.row.id);
             for (auto it = placeOf_.of.cbegin(); it != placeOf_.of.cend(); ++it) {
@@ -555,6 +741,10 @@ void FamilySync::forget()
     published_.reset();
     placeOf_ = {};
     again_.clear();
+    planLeft_ = false;
+    leftSoFar_.clear();
+    withdraw_.clear();
+    ownLiveKnown_ = false;
     base_.clear();
     unwritten_.clear();
     logged_.clear();

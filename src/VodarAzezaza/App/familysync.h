@@ -26,12 +26,14 @@
 #include "sqlite.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QSet>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -39,10 +41,17 @@
 class FamilySync {
 public:
     using Agreed = FamilyStore::Agreed;
+    // A base in sixteen bytes: a hash of every field, each told apart from the next.
+    struct Digest {
+        quint64 high = 0;
+        quint64 low = 0;
+        bool operator==(const Digest&) const = default;
+    };
 
     // `basePath` is where the base is kept; empty, or a file that does not open, keeps
-    // it in a database in memory (a run that writes no file of its own).
-    FamilySync(FamilyStore& store, QString app, const QString& basePath);
+    // it in a database in memory (a run that writes no file of its own). Without
+    // `readBase` what the file holds is left for a whole read made elsewhere (take()).
+    FamilySync(FamilyStore& store, QString app, const QString& basePath, bool readBase = true);
     FamilySync(const FamilySync&) = delete;
     FamilySync& operator=(const FamilySync&) = delete;
 
@@ -97,18 +106,50 @@ public:
     SharedThing row(const Thing& thing, const std::optional<QString>& day, double now) const;
     // Makes the store hold the plan's own things, each thing's row guarded as guard()
     // says, and what the store took agreed. The first time, and after forget(), every
-    // row of the plan and of the store is looked at; after that only the things that
-    // differ in the places that changed since the last publication that went through,
-    // the rows another app wrote since, and those held back or refused the last time.
+    // thing of the plan is looked at; after that only the things that differ in the
+    // places that changed since the last publication that went through, the rows another
+    // app wrote since, and those held back or refused the last time. Once the plan is
+    // published, the own rows a whole read found and the plan does not hold (a week not
+    // loaded now, a thing deleted while the planner was closed) are marked deleted.
+    // With a `budget`, one call looks at the places of about that many things and
+    // withdraws about that many rows; hasMore() then says whether calls are to follow.
+    // What leaves a place goes from the store once every changed place was looked at,
+    // so a thing moved between two places is never gone meanwhile.
     FamilyStore::Publication publish(const Planner& plan, double now,
-                                     std::optional<std::chrono::milliseconds> wait = std::nullopt);
+                                     std::optional<std::chrono::milliseconds> wait = std::nullopt,
+                                     qsizetype budget = std::numeric_limits<qsizetype>::max());
+    // The last publish() left places of the plan to look at, or rows to withdraw.
+    bool hasMore() const { return planLeft_ || !withdraw_.isEmpty(); }
+    // The same for the plan's places alone.
+    bool hasMorePlan() const { return planLeft_; }
+
+    // The next read is a whole one: the first, and the first after forget().
+    bool readsWhole() const { return seq_ == 0; }
 
     // The rows written since the last read: every row the first time and after forget().
     // An own row another app removed outright is published again by the next publication.
+    // A whole read keeps only what the sync takes of it: other apps' live rows and the
+    // own rows another app wrote last; of the own rows the planner wrote last it notes
+    // the live ones, to be withdrawn where the plan does not hold them.
     Result<FamilyStore::Changes> readChanges();
     // Whether the last reads found own rows that another app removed outright, which the
     // next publication brings back; asking clears it.
     bool takeRemovedOwnRows() { return std::exchange(removedOwnRows_, false); }
+
+    // What a start reads that grows with the store: the bases kept on disk, every row
+    // of the store (kept as readChanges() keeps it), and what publishing compares
+    // against. Made on a thread of its own, while nothing else uses this sync or calls
+    // the store, so the window need not wait for it.
+    struct WholeRead {
+        std::optional<QHash<QString, Digest>> bases;
+        Result<FamilyStore::Changes> changes = Error{QString()};
+        QStringList ownLive;
+        // The own rows another app deleted, which a whole read asks for too.
+        Result<QStringList> deletedByOthers = Error{QString()};
+    };
+    static WholeRead readWhole(FamilyStore& store, const QString& app, const QString& basePath);
+    // Takes in a whole read made elsewhere, as readChanges() would have made it.
+    Result<FamilyStore::Changes> take(WholeRead read);
 
     // The plan took in what it could of a stored row: each field on which the plan and
     // the row now agree is agreed from now on.
@@ -155,10 +196,7 @@ private:
     void removedOutright(const QString& id);
     FamilyStore::Answer write(OthersEdit& edit, FamilyStore::Wait wait);
 
-    // The own thing of this sync id where the last publication had it, and that place;
-    // none when it is no longer there.
-    std::optional<Thing> ownThing(const Planner& plan, const QString& id, std::optional<Place>* at) const;
-    void openBase(const QString& path);
+    void openBase(const QString& path, bool readDigests);
     bool setUpBase();
     // Keeps these bases on disk, with those that did not go there before.
     void keep(const QList<std::pair<QString, Agreed>>& changed);
@@ -166,12 +204,6 @@ private:
     // The base the file holds for the row; nullopt when it holds none or cannot be read.
     std::optional<Agreed> readBase(const QString& id) const;
 
-    // A base in sixteen bytes: a hash of every field, each told apart from the next.
-    struct Digest {
-        quint64 high = 0;
-        quint64 low = 0;
-        bool operator==(const Digest&) const = default;
-    };
     static Digest digestOf(const Agreed& agreed);
 
     FamilyStore& store_;
@@ -185,6 +217,18 @@ private:
     QHash<QString, Agreed> logged_;
     qint64 seq_ = 0;
     SqliteConnection file_;
+    // The own thing of this sync id where the last publication had it, and that place;
+    // none when it is no longer there.
+    std::optional<Thing> ownThing(const Planner& plan, const QString& id, std::optional<Place>* at) const;
+    // Keeps only what the sync takes of a whole read (see readChanges()); the ids of
+    // the own live rows go to `ownLive`.
+    static void keepOfWhole(FamilyStore::Changes& changes, const QString& app, QStringList& ownLive);
+    Result<FamilyStore::Changes> took(Result<FamilyStore::Changes> changes);
+    // Drops the bases of rows withdrawn for good.
+    void forgetBases(const QStringList& ids);
+    // The ids of the own rows live in the store, read whole: for a publication that
+    // came without a whole read before it.
+    void readOwnLive();
     // Writes a row of the base; made once, as every publication writes some.
     std::unique_ptr<SqliteStatement> put_;
     // Reads a row of the base, for a merge; reset after each read, so no read stays open.
@@ -206,6 +250,14 @@ private:
     QSet<QString> again_;
     bool removedOwnRows_ = false;
     mutable QHash<QString, Take::Theirs> theirs_;
+    // Places of the plan a publication with a budget left for the next; what left the
+    // places looked at so far meanwhile, to go once every place was looked at.
+    bool planLeft_ = false;
+    QSet<QString> leftSoFar_;
+    // Own rows live in the store that the plan may not hold, from the last whole read:
+    // withdrawn once the plan is published. Unknown before the first whole read.
+    QStringList withdraw_;
+    bool ownLiveKnown_ = false;
     QList<OthersEdit> waiting_;
     bool othersChanged_ = false;
     QTimer retry_;

@@ -2,6 +2,7 @@
 #include "boarddrag.h"
 #include "boardselection.h"
 #include "familyfiles.h"
+#include "familysync.h"
 #include "markdown.h"
 #include "pembythings.h"
 #include "plansearch.h"
@@ -548,6 +549,68 @@ TEST_F(AppModelSync, ASearchWritesAndPublishesNothingUntilARevealedHitIsEdited)
     EXPECT_FALSE(there.first().done);
     EXPECT_TRUE(publishedDays().contains(thatDay));
     EXPECT_TRUE(loaded(publishedDays()));
+}
+
+// A store an older planner filled with every week it had read: the start does not
+// wait for it (it is read on a thread of its own), and the rows of the weeks not loaded
+// are then withdrawn a few at a time, the window's events between, but for one a
+// sibling changed since the older planner published it: that change is kept.
+TEST_F(AppModelSync, AStoreAnOlderPlannerFilledIsReadAsideAndItsOldRowsWithdrawnInSteps)
+{
+    const QString milk = "0F0F0F0F-0000-4000-8000-000000000010";
+    h.put(thisWeek, weekFile(monday, {{wednesday, {"- [ ] buy milk {sync:" + milk + "}"}}}));
+    QList<SharedThing> rows{Sibling::row(milk, "buy milk", wednesday, "planner")};
+    for (int w = 20; w < 50; ++w) {
+        const Day day = wednesday.adding(-7 * w);
+        QStringList lines;
+        for (int i = 0; i < 4; ++i) {
+            const QString title = QStringLiteral("old %1.%2").arg(w).arg(i);
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            lines.append("- [x] " + title + " {sync:" + id + "}");
+            SharedThing row = Sibling::row(id, title, day, "planner");
+            row.done = true;
+            rows.append(row);
+        }
+        h.put(Markdown::weekFileName(day.monday()), weekFile(day.monday(), {{day, lines}}));
+    }
+    ASSERT_TRUE(h.family().publish(rows, "planner").answer);
+    {
+        FamilySync older(h.family(), "planner", h.root() + "/family-base.db");
+        older.agreed(rows, {});
+    }
+    Sibling todo(h);
+    ASSERT_TRUE(todo.store.upsert(Sibling::row("T1", "walk the dog", wednesday)));
+    const QString ticked = rows[5].id;
+    ASSERT_TRUE(todo.store.setDone(ticked, false));
+    const auto live = [&] {
+        QSet<QString> ids;
+        const QList<SharedThing> stored = todo.store.allThings().value();
+        for (const SharedThing& row : stored) {
+            if (row.sourceApp == "planner")
+                ids.insert(row.id);
+        }
+        return ids;
+    };
+
+    h.familyReadAsideBytes = 0;
+    h.familyPublishStep = 8;
+    AppModel& m = h.start();
+    EXPECT_TRUE(m.otherApps().familyThings().isEmpty()) << "read aside, after the start";
+    ASSERT_TRUE(waitUntil([&] { return !m.otherApps().familyThings().isEmpty(); }));
+    EXPECT_EQ(m.otherApps().familyThings().first().id, "T1");
+    // Each turn of the event loop withdraws a few rows at most.
+    QList<qsizetype> seen{live().size()};
+    const QSet<QString> kept{milk, ticked};
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (seen.last() != live().size())
+                seen.append(live().size());
+            return live() == kept;
+        },
+        10000));
+    EXPECT_GT(seen.size(), 4) << "withdrawn in steps";
+    EXPECT_TRUE(storedRow(h.family(), ticked).has_value()) << "changed there since: kept";
+    EXPECT_FALSE(storedRow(h.family(), ticked)->done);
 }
 
 TEST_F(AppModelSync, AStoreThatDidNotOpenKeepsTheRememberedSlots)

@@ -305,6 +305,94 @@ TEST(FamilySyncPublish, AfterTheFirstOnlyTheChangedRowsAreWrittenAndTheStoreMirr
     EXPECT_EQ(rowsOfStore(), expected);
 }
 
+// A publication in steps, a few things and a few withdrawn rows a call, with the store
+// holding what an older planner published of weeks not loaded now: the steps end with
+// the store mirroring the plan, a thing moved from a place looked at in an early step to
+// one looked at later is never gone from the store meanwhile, and an old row a sibling
+// changed since its base is not withdrawn. The bases of the rows withdrawn go, and the
+// next whole read aside prunes them from the file.
+TEST(FamilySyncPublish, InStepsTheStoreEndsAsThePlanAndNothingMovedIsGoneMeanwhile)
+{
+    QTemporaryDir dir;
+    const QString basePath = dir.filePath("family-base.db");
+    FamilyStore store(dir.filePath("family.db"));
+    FamilyStore sibling(dir.filePath("family.db"));
+    const auto live = [&] {
+        QSet<QString> ids;
+        const QList<SharedThing> rows = sibling.allThings().value();
+        for (const SharedThing& row : rows) {
+            if (row.sourceApp == "planner")
+                ids.insert(row.id);
+        }
+        return ids;
+    };
+    // An older planner published forty weeks; a sibling then ticked one of them.
+    QStringList old;
+    {
+        FamilySync older(store, "planner", basePath);
+        QList<SharedThing> rows;
+        for (int i = 0; i < 40; ++i) {
+            SharedThing row = ownRow(pemby::newUuidUpper(), QStringLiteral("old %1").arg(i));
+            row.day = wednesday.adding(-7 * (10 + i)).iso();
+            rows.append(row);
+            old.append(row.id);
+        }
+        ASSERT_TRUE(store.publish(rows, "planner").answer);
+        older.agreed(rows, {});
+    }
+    ASSERT_TRUE(sibling.setDone(old[7], true));
+
+    Planner plan;
+    plan.lists.append(EventuallyList{QStringLiteral("someday"), {}});
+    for (int day = 0; day < 6; ++day) {
+        for (int i = 0; i < 3; ++i) {
+            Thing thing = Thing::make(QStringLiteral("thing %1.%2").arg(day).arg(i));
+            thing.syncID = pemby::newUuidUpper();
+            plan.add(thing, Place::onDay(wednesday.adding(day)));
+        }
+    }
+    FamilySync sync(store, "planner", basePath);
+    ASSERT_TRUE(sync.readChanges());
+    const auto publishInSteps = [&](const std::function<void()>& between) {
+        int calls = 0;
+        do {
+            EXPECT_FALSE(sync.publish(plan, calls, std::nullopt, 4).answer.isFailed());
+            ++calls;
+            between();
+        } while (sync.hasMore() && calls < 100);
+        EXPECT_FALSE(sync.hasMore());
+        return calls;
+    };
+    EXPECT_GE(publishInSteps([] {}), 6 + 39 / 4) << "a day, or four withdrawn rows, a call";
+    QSet<QString> expected;
+    plan.forEachThing([&](const Place&, int, const Thing& t) { expected.insert(t.syncID->toString()); });
+    EXPECT_EQ(live(), expected + QSet<QString>{old[7]}) << "the ticked old row stays";
+    EXPECT_TRUE(sync.base(old[7]));
+    EXPECT_FALSE(sync.base(old[8])) << "withdrawn: its base is of no use";
+
+    // The first day's thing goes to the last day: the first day is looked at first.
+    const QUuid moved = idOf(plan, "thing 0.1");
+    const QString movedRow = plan.thing(moved)->syncID->toString();
+    plan.move(moved, Place::onDay(wednesday.adding(5)));
+    plan.move(idOf(plan, "thing 5.0"), Place::onDay(wednesday), 0);
+    plan.remove(idOf(plan, "thing 3.2"));
+    publishInSteps([&] { EXPECT_TRUE(live().contains(movedRow)) << "never gone meanwhile"; });
+    expected.clear();
+    plan.forEachThing([&](const Place&, int, const Thing& t) { expected.insert(t.syncID->toString()); });
+    EXPECT_EQ(live(), expected + QSet<QString>{old[7]});
+    EXPECT_EQ(storedRow(sibling, movedRow)->day, wednesday.adding(5).iso());
+
+    // The next start reads the store aside and prunes the withdrawn rows' bases.
+    const FamilySync::WholeRead read = FamilySync::readWhole(store, "planner", basePath);
+    ASSERT_TRUE(read.bases);
+    EXPECT_TRUE(read.bases->contains(old[7]));
+    EXPECT_FALSE(read.bases->contains(old[8]));
+    SqliteConnection file = SqliteConnection::open(basePath).connection;
+    SqliteStatement count(file, "SELECT count(*) FROM base;");
+    ASSERT_EQ(count.step(), SqliteStatement::Step::Row);
+    EXPECT_EQ(count.int64(0), read.bases->size());
+}
+
 namespace {
 
 enum class When { InTheDelay, UnderALock, Closed, ClosedWithNoBase, AfterACrash };

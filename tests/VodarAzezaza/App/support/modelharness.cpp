@@ -92,6 +92,10 @@ AppModel::Services ModelHarness::services()
     services.firstWeekday = localeFirstWeekday;
     services.weekend = weekend;
     services.syncDelay = syncDelay;
+    if (familyReadAsideBytes)
+        services.familyReadAsideBytes = *familyReadAsideBytes;
+    if (familyPublishStep)
+        services.familyPublishStep = *familyPublishStep;
     services.toastDuration = toastDuration;
     services.clipboard = std::make_unique<FakeClipboard>(clipboard);
     services.takeHandoff = [this] { return PembyThings::takeHandoff(handoffFolder()); };

@@ -115,6 +115,10 @@ public:
     int localeFirstWeekday = 2;
     QSet<int> weekend{1, 7};
     std::chrono::milliseconds syncDelay{400};
+    // The store's size from which it is read aside, and a publication's step; the
+    // app's own when unset.
+    std::optional<qint64> familyReadAsideBytes;
+    std::optional<qsizetype> familyPublishStep;
     std::chrono::milliseconds toastDuration{3000};
     // The bus the model posts on and hears; a connection to no bus when unset.
     std::optional<QDBusConnection> bus;
