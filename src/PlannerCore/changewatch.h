@@ -28,6 +28,9 @@ public:
     ChangeWatch& operator=(const ChangeWatch&) = delete;
 
     const QString& folder() const { return folder_; }
+    // Readable when the kernel has told of a change; -1 while nothing is watched. A
+    // take() may start the watch afresh, with another descriptor.
+    int descriptor() const { return fd_; }
 
     struct Changes {
         // Nothing is known: every entry is to be looked at.

@@ -4,6 +4,7 @@
 #include "inparallel.h"
 #include "logcategories.h"
 #include "markdown.h"
+#include "synccopies.h"
 #include "textfile.h"
 #include "textutil.h"
 
@@ -178,6 +179,33 @@ QList<EventuallyList> withDefaultList(QList<EventuallyList> lists)
 
 } // namespace
 
+namespace {
+
+// Each thing of what a file holds, with its place there.
+template <class Visit>
+void forEachThingIn(const auto& content, Visit&& visit)
+{
+    for (int i = 0; i < 7; ++i) {
+        for (const Thing& thing : content.week.days[size_t(i)])
+            visit(QString::number(i), thing);
+    }
+    for (const Thing& thing : content.things)
+        visit(QString(), thing);
+    for (const EventuallyList& list : content.lists) {
+        for (const Thing& thing : list.things)
+            visit(list.name, thing);
+    }
+}
+
+bool sameButId(const Thing& a, const Thing& b)
+{
+    Thing x = a;
+    x.id = b.id;
+    return x == b;
+}
+
+} // namespace
+
 PlannerStore::PlannerStore(QString folder, std::function<QDateTime()> now)
     : folder_(std::move(folder)), now_(std::move(now)), watch_(folder_)
 {
@@ -278,14 +306,21 @@ std::optional<PlannerStore::FileRecord> PlannerStore::take(const QString& name, 
     return std::move(fetched.record);
 }
 
-std::optional<PlannerStore::FileRecord> PlannerStore::read(const QString& name, const Decode& decode, bool onlyIfChanged)
+std::optional<PlannerStore::FileRecord> PlannerStore::read(const QString& name, const Decode& decode, bool onlyIfChanged,
+                                                           pemby::TextFile::State* state)
 {
-    if (!onlyIfChanged)
-        return take(name, fetch(pathOf(name), decode), decode);
+    pemby::TextFile::State ignored;
+    pemby::TextFile::State& now = state ? *state : ignored;
+    if (!onlyIfChanged) {
+        Fetched fetched = fetch(pathOf(name), decode);
+        now = fetched.file.state;
+        return take(name, std::move(fetched), decode);
+    }
     // A look again: only a file that changed since it was read is decoded.
     const QString path = pathOf(name);
     const auto known = files_.find(name);
     const auto before = pemby::fileStamp(path);
+    now = before ? pemby::TextFile::State::Read : pemby::TextFile::State::Missing;
     if (known != files_.end() && known->stamp && before == known->stamp)
         return std::nullopt;
     if (before && before->links > 1)
@@ -293,6 +328,7 @@ std::optional<PlannerStore::FileRecord> PlannerStore::read(const QString& name, 
     else
         linked_.remove(name);
     pemby::TextFile file = pemby::readTextFile(path);
+    now = file.state;
     if (file.notAFile)
         skipped_.insert(name);
     else
@@ -322,10 +358,12 @@ std::optional<PlannerStore::FileRecord> PlannerStore::read(const QString& name, 
 
 void PlannerStore::loadBase(Planner& planner)
 {
+    beginRead();
     if (const auto record = read(Markdown::listsFileName(), listsContent, false))
         putLists(*record, planner);
     if (const auto record = read(Markdown::repeatsFileName(), rulesContent, false))
         putRepeats(*record, planner);
+    takeInToolCopies({Markdown::listsFileName(), Markdown::repeatsFileName()}, planner);
     baseLoaded(planner);
 }
 
@@ -350,6 +388,7 @@ void PlannerStore::baseLoaded(Planner& planner)
 
 void PlannerStore::loadWeek(Day monday, Planner& planner)
 {
+    beginRead();
     if (loadedWeeks_.contains(monday))
         return;
     loadedWeeks_.insert(monday);
@@ -372,6 +411,7 @@ void PlannerStore::loadWeek(Day monday, Planner& planner)
         Markdown::putWeek(monday, record->content.week, planner);
         filesRead_.weeks.insert(monday);
     }
+    takeInToolCopies({Markdown::weekFileName(monday)}, planner);
 }
 
 void PlannerStore::loadWeeks(Day first, Day last, Planner& planner)
@@ -388,6 +428,7 @@ void PlannerStore::loadWeeks(Day first, Day last, Planner& planner)
 
 void PlannerStore::loadMonth(MonthKey month, Planner& planner)
 {
+    beginRead();
     if (loadedMonths_.contains(month))
         return;
     loadedMonths_.insert(month);
@@ -407,6 +448,7 @@ void PlannerStore::loadMonth(MonthKey month, Planner& planner)
         planner.months.insert(month, record->content.things);
         filesRead_.months.insert(month);
     }
+    takeInToolCopies({Markdown::monthFileName(month)}, planner);
 }
 
 void PlannerStore::loadEverything(Planner& planner)
@@ -426,6 +468,7 @@ void PlannerStore::readForSearch(Planner& planner)
 
 void PlannerStore::readEveryFile(Planner& planner, bool forSearch)
 {
+    beginRead();
     // Reading and decoding is most of a load, and each file's is its own: the threads
     // take the names one by one, tell which week or month each is, and read the files
     // not loaded before this load began. What they made goes into the plan here, each
@@ -577,66 +620,125 @@ void PlannerStore::readEveryFile(Planner& planner, bool forSearch)
                 break;
             }
         });
+    // A file with a sync tool's copy beside it is taken in with it; one of which only
+    // copies are left is rebuilt from them. A search changes nothing: that waits for
+    // the file to be loaded.
+    if (!forSearch) {
+        if (!toolCopiesKnown_)
+            lookForToolCopies(true);
+        takeInToolCopies(toolCopies_.keys(), planner);
+    }
     if (base > 0)
         baseLoaded(planner);
 }
 
 bool PlannerStore::reloadIfChanged(Planner& planner)
 {
+    beginRead();
     const ChangeWatch::Changes changes = watch_.take();
+    // What a save left unwritten because it changed on disk is read whatever was told.
+    const QSet<QString> forced = std::exchange(changedOutside_, {});
     if (!changes.everything) {
-        // Only what the kernel told of, and what it cannot tell of.
-        bool changed = false;
-        for (const QString& name : changes.names)
-            changed = reloadFile(name, planner) || changed;
-        for (const QString& name : std::as_const(linked_)) {
-            if (!changes.names.contains(name))
-                changed = reloadFile(name, planner) || changed;
+        lookForToolCopies(false, changes.names);
+        // Only what the kernel told of, and what it cannot tell of. A sync tool's copy
+        // is a change of the file it is a copy of.
+        QSet<QString> names = forced;
+        for (const QString& name : changes.names) {
+            names.insert(name);
+            if (const auto original = pemby::syncToolCopyOf(name, u".md"))
+                names.insert(*original);
         }
+        for (const QString& name : std::as_const(linked_))
+            names.insert(name);
+        bool changed = false;
+        for (const QString& name : std::as_const(names))
+            changed = reloadFile(name, planner) || changed;
         return changed;
     }
+    lookForToolCopies(true);
     bool changed = false;
     for (const Day monday : std::as_const(loadedWeeks_))
-        changed = reloadWeek(monday, planner) || changed;
+        changed = reloadFile(Markdown::weekFileName(monday), planner) || changed;
     for (const MonthKey month : std::as_const(loadedMonths_))
-        changed = reloadMonth(month, planner) || changed;
+        changed = reloadFile(Markdown::monthFileName(month), planner) || changed;
     for (const Day monday : QSet<Day>(searchedWeeks_))
         reloadSearchedWeek(monday);
     for (const MonthKey month : QSet<MonthKey>(searchedMonths_))
         reloadSearchedMonth(month);
-    changed = reloadLists(planner) || changed;
-    changed = reloadRepeats(planner) || changed;
+    changed = reloadFile(Markdown::listsFileName(), planner) || changed;
+    changed = reloadFile(Markdown::repeatsFileName(), planner) || changed;
     return changed;
+}
+
+void PlannerStore::beginRead()
+{
+    if (std::exchange(replacedTaken_, false))
+        replaced_.clear();
 }
 
 bool PlannerStore::reloadFile(const QString& name, Planner& planner)
 {
-    if (name == Markdown::listsFileName())
-        return reloadLists(planner);
-    if (name == Markdown::repeatsFileName())
-        return reloadRepeats(planner);
+    // A week or month read for a search only follows its file too, as it reads.
+    std::optional<Day> monday;
+    std::optional<MonthKey> month;
+    if (name.endsWith(u".md") && whichFile(name, monday, month)) {
+        if (monday && Markdown::weekFileName(*monday) == name && searchedWeeks_.contains(*monday))
+            reloadSearchedWeek(*monday);
+        if (month && Markdown::monthFileName(*month) == name && searchedMonths_.contains(*month))
+            reloadSearchedMonth(*month);
+    }
+    const auto file = planFile(name);
+    return file && takeIn(*file, planner);
+}
+
+std::optional<PlannerStore::PlanFile> PlannerStore::planFile(const QString& name) const
+{
+    PlanFile file;
+    file.name = name;
+    if (name == Markdown::listsFileName()) {
+        file.kind = PlanFile::Kind::Lists;
+        file.decode = listsContent;
+        file.render = [](const FileContent& c, PlanLayout* layout, ThingLines* lines) {
+            return Markdown::encodeLists(c.lists, layout, lines);
+        };
+        return file;
+    }
+    if (name == Markdown::repeatsFileName()) {
+        file.kind = PlanFile::Kind::Rules;
+        file.decode = rulesContent;
+        file.render = [](const FileContent& c, PlanLayout* layout, ThingLines*) {
+            return Markdown::encodeRepeats(c.rules, layout);
+        };
+        return file;
+    }
     // A week's or a month's file, by the name the store gives it: any other spelling of
     // the same week is no file of the plan's.
     std::optional<Day> monday;
     std::optional<MonthKey> month;
     if (!name.endsWith(u".md") || !whichFile(name, monday, month))
-        return false;
+        return std::nullopt;
     if (monday) {
-        if (Markdown::weekFileName(*monday) != name)
-            return false;
-        if (searchedWeeks_.contains(*monday))
-            reloadSearchedWeek(*monday);
-        if (!loadedWeeks_.contains(*monday))
-            return false;
-        return reloadWeek(*monday, planner);
+        if (!loadedWeeks_.contains(*monday) || Markdown::weekFileName(*monday) != name)
+            return std::nullopt;
+        const Day day = *monday;
+        file.kind = PlanFile::Kind::Week;
+        file.monday = day;
+        file.decode = [day](QStringView text, PlanLayout* layout) { return weekContent(text, day, layout); };
+        file.render = [day](const FileContent& c, PlanLayout* layout, ThingLines* lines) {
+            return Markdown::encodeWeek(day, c.week, layout, lines);
+        };
+        return file;
     }
-    if (Markdown::monthFileName(*month) != name)
-        return false;
-    if (searchedMonths_.contains(*month))
-        reloadSearchedMonth(*month);
-    if (!loadedMonths_.contains(*month))
-        return false;
-    return reloadMonth(*month, planner);
+    if (!loadedMonths_.contains(*month) || Markdown::monthFileName(*month) != name)
+        return std::nullopt;
+    const MonthKey key = *month;
+    file.kind = PlanFile::Kind::Month;
+    file.month = key;
+    file.decode = monthContent;
+    file.render = [key](const FileContent& c, PlanLayout* layout, ThingLines* lines) {
+        return Markdown::encodeMonth(key, c.things, layout, lines);
+    };
+    return file;
 }
 
 void PlannerStore::reloadSearchedWeek(Day monday)
@@ -656,49 +758,495 @@ void PlannerStore::reloadSearchedMonth(MonthKey month)
     }
 }
 
-bool PlannerStore::reloadWeek(Day monday, Planner& planner)
+PlannerStore::FileContent PlannerStore::contentOf(const PlanFile& file, const Planner& planner) const
 {
-    const auto decode = [monday](QStringView text, PlanLayout* layout) { return weekContent(text, monday, layout); };
-    const auto record = read(Markdown::weekFileName(monday), decode, true);
-    if (!record)
+    FileContent content;
+    switch (file.kind) {
+    case PlanFile::Kind::Week:
+        content.week = Markdown::weekOf(file.monday, planner);
+        break;
+    case PlanFile::Kind::Month:
+        content.things = planner.months.value(file.month);
+        break;
+    case PlanFile::Kind::Lists:
+        content.lists = planner.lists;
+        break;
+    case PlanFile::Kind::Rules:
+        content.rules = planner.repeats;
+        break;
+    }
+    return content;
+}
+
+void PlannerStore::putContent(const PlanFile& file, const FileContent& content, Planner& planner)
+{
+    switch (file.kind) {
+    case PlanFile::Kind::Week:
+        Markdown::putWeek(file.monday, content.week, planner);
+        break;
+    case PlanFile::Kind::Month:
+        planner.months.insert(file.month, content.things);
+        break;
+    case PlanFile::Kind::Lists:
+        planner.lists = withDefaultList(content.lists);
+        break;
+    case PlanFile::Kind::Rules:
+        planner.repeats = content.rules;
+        break;
+    }
+}
+
+void PlannerStore::put(const PlanFile& file, const FileContent& content, Planner& planner)
+{
+    putContent(file, content, planner);
+    switch (file.kind) {
+    case PlanFile::Kind::Week:
+        filesRead_.weeks.insert(file.monday);
+        pendingWeeks_.insert(file.monday);
+        break;
+    case PlanFile::Kind::Month:
+        filesRead_.months.insert(file.month);
+        pendingMonths_.insert(file.month);
+        break;
+    case PlanFile::Kind::Lists:
+        filesRead_.lists = true;
+        pendingLists_ = true;
+        break;
+    case PlanFile::Kind::Rules:
+        filesRead_.repeats = true;
+        pendingRepeats_ = true;
+        break;
+    }
+}
+
+PlannerStore::FilesRead PlannerStore::carryInto(Planner& earlier, const Planner& now) const
+{
+    FilesRead merged;
+    for (auto it = replaced_.cbegin(); it != replaced_.cend(); ++it) {
+        const auto file = planFile(it.key());
+        const auto record = files_.constFind(it.key());
+        if (!file || record == files_.cend())
+            continue;
+        auto carried = merge(*file, it->has_value() ? &**it : nullptr, contentOf(*file, earlier), record->content,
+                             planmerge::Newer::Ours);
+        // A line written by hand has the id the plan gave it here too.
+        QHash<QUuid, CompactOptional<SyncID>> given;
+        forEachThingIn(contentOf(*file, now), [&](const QString&, const Thing& thing) {
+            if (thing.syncID)
+                given.insert(thing.id, thing.syncID);
+        });
+        const auto give = [&](QList<Thing>& things) {
+            for (Thing& thing : things) {
+                if (!thing.syncID)
+                    thing.syncID = given.value(thing.id);
+            }
+        };
+        for (auto& day : carried.content.week.days)
+            give(day);
+        give(carried.content.things);
+        for (EventuallyList& list : carried.content.lists)
+            give(list.things);
+        putContent(*file, carried.content, earlier);
+        switch (file->kind) {
+        case PlanFile::Kind::Week:
+            merged.weeks.insert(file->monday);
+            break;
+        case PlanFile::Kind::Month:
+            merged.months.insert(file->month);
+            break;
+        case PlanFile::Kind::Lists:
+            merged.lists = true;
+            break;
+        case PlanFile::Kind::Rules:
+            merged.repeats = true;
+            break;
+        }
+    }
+    return merged;
+}
+
+planmerge::Merged<PlannerStore::FileContent> PlannerStore::merge(const PlanFile& file, const FileContent* base,
+                                                                 const FileContent& ours, const FileContent& theirs,
+                                                                 planmerge::Newer newer)
+{
+    planmerge::Merged<FileContent> out;
+    const auto take = [&](auto merged, auto FileContent::*field) {
+        out.content.*field = std::move(merged.content);
+        out.lost = std::move(merged.lost);
+        out.theirIds = std::move(merged.theirIds);
+    };
+    switch (file.kind) {
+    case PlanFile::Kind::Week:
+        take(planmerge::week(base ? &base->week : nullptr, ours.week, theirs.week, newer), &FileContent::week);
+        break;
+    case PlanFile::Kind::Month:
+        take(planmerge::things(base ? &base->things : nullptr, ours.things, theirs.things, newer), &FileContent::things);
+        break;
+    case PlanFile::Kind::Lists:
+        take(planmerge::lists(base ? &base->lists : nullptr, ours.lists, theirs.lists, newer), &FileContent::lists);
+        out.content.lists = withDefaultList(out.content.lists);
+        break;
+    case PlanFile::Kind::Rules:
+        take(planmerge::rules(base ? &base->rules : nullptr, ours.rules, theirs.rules, newer), &FileContent::rules);
+        break;
+    }
+    return out;
+}
+
+namespace {
+
+// A file's record with its things under the ids a merge gave them.
+void giveIds(QList<Thing>& things, const QHash<QUuid, QUuid>& ids)
+{
+    for (Thing& thing : things) {
+        if (const auto id = ids.constFind(thing.id); id != ids.cend())
+            thing.id = *id;
+    }
+}
+
+template <class Content>
+Content withoutSyncIDs(Content content)
+{
+    const auto strip = [](QList<Thing>& things) {
+        for (Thing& thing : things)
+            thing.syncID.reset();
+    };
+    for (auto& day : content.week.days)
+        strip(day);
+    strip(content.things);
+    for (EventuallyList& list : content.lists)
+        strip(list.things);
+    return content;
+}
+
+} // namespace
+
+bool PlannerStore::takeIn(const PlanFile& file, Planner& planner)
+{
+    const QString& name = file.name;
+    const auto known = files_.constFind(name);
+    const std::optional<FileRecord> base = known != files_.cend() ? std::optional(*known) : std::nullopt;
+    beginRead();
+    pemby::TextFile::State state = pemby::TextFile::State::Missing;
+    const std::optional<FileRecord> now = read(name, file.decode, true, &state);
+    // Beside a file that can't be read nothing is merged: nothing could be written.
+    const QStringList copies =
+        state == pemby::TextFile::State::Unreadable ? QStringList() : toolCopies_.value(name);
+    if (!now && copies.isEmpty())
         return false;
-    Markdown::putWeek(monday, record->content.week, planner);
-    filesRead_.weeks.insert(monday);
-    pendingWeeks_.insert(monday);
+
+    // Theirs: the file as it is now, and what the tools' copies of it hold. Nothing
+    // tells what the copies came from, so they are put together as versions without a
+    // base: what one of them lacks is kept, and where they differ the newer one wins.
+    std::optional<FileContent> theirs;
+    PlanLayout layout;
+    qint64 newest = std::numeric_limits<qint64>::min();
+    if (now) {
+        theirs = now->content;
+        layout = now->layout;
+    } else if (state == pemby::TextFile::State::Read && base) {
+        theirs = base->content;
+        layout = base->layout;
+    }
+    if (theirs) {
+        if (const auto stamp = pemby::fileStamp(pathOf(name)))
+            newest = stamp->modifiedNs;
+    }
+    struct Copy {
+        QString name;
+        FileContent content;
+        PlanLayout layout;
+        qint64 modified = 0;
+    };
+    QList<Copy> found;
+    for (const QString& copy : copies) {
+        std::optional<pemby::FileStamp> stamp;
+        const pemby::TextFile text = pemby::readTextFile(pathOf(copy), stamp);
+        if (text.state != pemby::TextFile::State::Read) {
+            qCWarning(lcStore) << "can't take in" << copy << text.error;
+            continue;
+        }
+        Copy c{copy, {}, {}, stamp ? stamp->modifiedNs : 0};
+        c.content = file.decode(text.text, &c.layout);
+        found.append(std::move(c));
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Copy& a, const Copy& b) { return a.modified < b.modified; });
+    QStringList taken;
+    for (const Copy& copy : std::as_const(found)) {
+        taken.append(copy.name);
+        if (!theirs) {
+            theirs = copy.content;
+            layout = copy.layout;
+            newest = copy.modified;
+            continue;
+        }
+        const auto newer = copy.modified > newest ? planmerge::Newer::Theirs : planmerge::Newer::Ours;
+        auto combined = merge(file, nullptr, *theirs, copy.content, newer);
+        PlanLayout copyLayout = copy.layout;
+        if (!combined.lost.theirs.isEmpty())
+            keepOtherVersion(name, file.render(copy.content, &copyLayout, nullptr), combined.lost.theirs, copy.name);
+        if (!combined.lost.ours.isEmpty()) {
+            PlanLayout ownLayout = layout;
+            keepOtherVersion(name, file.render(*theirs, &ownLayout, nullptr), combined.lost.ours, copy.name);
+        }
+        theirs = std::move(combined.content);
+        newest = std::max(newest, copy.modified);
+    }
+    if (!theirs)
+        return false;
+
+    // Then as any outside change: merged with the plan's version against the base.
+    auto merged = merge(file, base ? &base->content : nullptr, contentOf(file, planner), *theirs, planmerge::Newer::Ours);
+    if (!merged.lost.theirs.isEmpty()) {
+        PlanLayout theirLayout = layout;
+        keepOtherVersion(name, file.render(*theirs, &theirLayout, nullptr), merged.lost.theirs, QString());
+    }
+
+    if (!replaced_.contains(name))
+        replaced_.insert(name, base ? std::optional(base->content) : std::nullopt);
+
+    // The record is the file on disk as read, its things under the ids the plan gives
+    // them, so that what the merge left as it was needs no write. A file that is gone
+    // has none: the merged version is written afresh.
+    std::optional<FileRecord> record = now;
+    if (!record && state == pemby::TextFile::State::Read)
+        record = base;
+    if (record) {
+        FileContent& content = record->content;
+        for (auto& day : content.week.days)
+            giveIds(day, merged.theirIds);
+        giveIds(content.things, merged.theirIds);
+        for (EventuallyList& list : content.lists)
+            giveIds(list.things, merged.theirIds);
+        for (LayoutSection& section : record->layout.sections) {
+            for (LayoutLine& line : section.lines) {
+                if (const auto id = merged.theirIds.constFind(line.unit); id != merged.theirIds.cend())
+                    line.unit = *id;
+            }
+        }
+        files_.insert(name, *record);
+    } else {
+        files_.remove(name);
+    }
+    put(file, merged.content, planner);
+    // A file that holds what the plan now holds but the ids given to lines written by
+    // hand is left as it is: those follow with the next save of the planner's own.
+    if (!taken.isEmpty() || !record || withoutSyncIDs(record->content) != withoutSyncIDs(merged.content))
+        writeWanted_ = true;
+
+    if (!taken.isEmpty()) {
+        // Gone once the file holds what they held; until then they are taken in again
+        // at every look, which adds nothing twice.
+        if (record && record->content == merged.content)
+            trashCopies(name, taken);
+        else
+            trashWhenWritten_.insert(name, taken);
+    }
     return true;
 }
 
-bool PlannerStore::reloadMonth(MonthKey month, Planner& planner)
+void PlannerStore::keepOtherVersion(const QString& name, const QString& text, const QStringList& titles,
+                                    const QString& against)
 {
-    const auto record = read(Markdown::monthFileName(month), monthContent, true);
-    if (!record)
-        return false;
-    planner.months.insert(month, record->content.things);
-    filesRead_.months.insert(month);
-    pendingMonths_.insert(month);
-    return true;
+    QStringList quoted;
+    for (const QString& title : titles.first(std::min<qsizetype>(titles.size(), 3)))
+        quoted.append(u'"' + title + u'"');
+    QString what = quoted.join(QStringLiteral(", "));
+    if (titles.size() > 3)
+        what += QStringLiteral(" and %1 more").arg(titles.size() - 3);
+    const QString copyName = freeConflictName(name);
+    Status kept = pemby::makeFolder(folder_);
+    if (kept)
+        kept = pemby::writeTextFileAtomic(pathOf(copyName), text);
+    if (!kept) {
+        qCWarning(lcStore) << "can't keep the other version of" << name << kept.errorText();
+        notices_.append(Notice{QStringLiteral("%1 was changed elsewhere too, and its other version of %2 couldn't be kept (%3)")
+                                   .arg(name, what, kept.errorText()),
+                               QString()});
+        return;
+    }
+    qCInfo(lcStore) << "merged" << name << "and kept the other version in" << copyName;
+    const QString said = against.isEmpty()
+        ? QStringLiteral("%1 was changed elsewhere too: %2 kept as you had it, the other version is in %3")
+              .arg(name, what, copyName)
+        : QStringLiteral("%1 and %2 differed: %3 kept as the newer has it, the other version is in %4")
+              .arg(name, against, what, copyName);
+    notices_.append(Notice{said, copyName});
 }
 
-bool PlannerStore::reloadLists(Planner& planner)
+void PlannerStore::trashCopies(const QString& name, const QStringList& copies)
 {
-    const auto record = read(Markdown::listsFileName(), listsContent, true);
-    if (!record)
-        return false;
-    planner.lists = record->content.lists;
-    filesRead_.lists = true;
-    pendingLists_ = true;
-    return true;
+    QStringList trashed;
+    for (const QString& copy : copies) {
+        const QString path = pathOf(copy);
+        const Status gone = trash_ ? trash_(path) : pemby::moveToTrash(path);
+        if (!gone) {
+            qCWarning(lcStore) << "can't move" << copy << "to the trash:" << gone.errorText();
+            notices_.append(Notice{QStringLiteral("merged %1 into %2, but couldn't move it to the trash (%3)")
+                                       .arg(copy, name, gone.errorText()),
+                                   QString()});
+            continue;
+        }
+        trashed.append(copy);
+    }
+    QStringList& left = toolCopies_[name];
+    for (const QString& copy : std::as_const(trashed))
+        left.removeAll(copy);
+    if (left.isEmpty())
+        toolCopies_.remove(name);
+    if (trashed.isEmpty())
+        return;
+    qCInfo(lcStore) << "merged" << trashed << "into" << name << "and moved them to the trash";
+    notices_.append(Notice{trashed.size() == 1
+                               ? QStringLiteral("merged %1 into %2 and moved it to the trash").arg(trashed.first(), name)
+                               : QStringLiteral("merged %1 copies of %2 into it and moved them to the trash")
+                                     .arg(trashed.size())
+                                     .arg(name),
+                           QString()});
 }
 
-bool PlannerStore::reloadRepeats(Planner& planner)
+void PlannerStore::lookForToolCopies(bool everything, const QSet<QString>& names)
 {
-    const auto record = read(Markdown::repeatsFileName(), rulesContent, true);
-    if (!record)
-        return false;
-    planner.repeats = record->content.rules;
-    filesRead_.repeats = true;
-    pendingRepeats_ = true;
-    return true;
+    if (everything || !toolCopiesKnown_) {
+        toolCopies_.clear();
+        DIR* const dir = ::opendir(QFile::encodeName(folder_).constData());
+        if (!dir)
+            return;
+        toolCopiesKnown_ = true;
+        const auto closing = qScopeGuard([dir] { ::closedir(dir); });
+        while (const dirent* entry = ::readdir(dir)) {
+            const QString name = QFile::decodeName(entry->d_name);
+            if (const auto original = pemby::syncToolCopyOf(name, u".md"))
+                toolCopies_[*original].append(name);
+        }
+        for (QStringList& copies : toolCopies_)
+            copies.sort();
+        return;
+    }
+    for (const QString& name : names) {
+        const auto original = pemby::syncToolCopyOf(name, u".md");
+        if (!original)
+            continue;
+        QStringList& copies = toolCopies_[*original];
+        copies.removeAll(name);
+        if (pemby::entryExists(pathOf(name))) {
+            copies.append(name);
+            copies.sort();
+        }
+        if (copies.isEmpty())
+            toolCopies_.remove(*original);
+    }
+}
+
+void PlannerStore::takeInToolCopies(const QStringList& names, Planner& planner)
+{
+    if (!toolCopiesKnown_)
+        lookForToolCopies(true);
+    for (const QString& name : names) {
+        if (toolCopies_.contains(name))
+            reloadFile(name, planner);
+    }
+}
+
+
+void PlannerStore::rememberLeavers(const QString& name, const FileContent& before, const FileContent& after)
+{
+    QSet<SyncID> staying;
+    forEachThingIn(after, [&](const QString&, const Thing& thing) {
+        if (thing.syncID)
+            staying.insert(*thing.syncID);
+    });
+    forEachThingIn(before, [&](const QString& place, const Thing& thing) {
+        if (!thing.syncID || staying.contains(*thing.syncID))
+            return;
+        QList<Leaver>& left = leavers_[*thing.syncID];
+        left.removeIf([&](const Leaver& l) { return l.file == name; });
+        left.append(Leaver{name, place, thing});
+    });
+    // Back in the file, a thing is no leaver of it.
+    for (const SyncID& id : std::as_const(staying)) {
+        const auto it = leavers_.find(id);
+        if (it == leavers_.end())
+            continue;
+        it->removeIf([&](const Leaver& l) { return l.file == name; });
+        if (it->isEmpty())
+            leavers_.erase(it);
+    }
+}
+
+std::pair<QString, QString> PlannerStore::fileOf(const Planner& plan, const Place& place)
+{
+    switch (place.kind()) {
+    case Place::Kind::Day: {
+        const Day day = *place.day();
+        return {Markdown::weekFileName(day.monday()), QString::number(day.monday().daysUntil(day))};
+    }
+    case Place::Kind::List:
+        return {Markdown::listsFileName(), plan.lists.value(place.listIndex()).name};
+    case Place::Kind::Month:
+        return {Markdown::monthFileName(place.month()), QString()};
+    }
+    return {};
+}
+
+PlannerStore::Duplicate PlannerStore::duplicate(const Planner& plan, const Place& firstPlace, const Thing& first,
+                                                const Place& secondPlace, const Thing& second) const
+{
+    if (!first.syncID || !(first.syncID == second.syncID))
+        return Duplicate::Two;
+    const SyncID& id = *first.syncID;
+    const auto [firstFile, firstKey] = fileOf(plan, firstPlace);
+    const auto [secondFile, secondKey] = fileOf(plan, secondPlace);
+    // Copied within one file: two things.
+    if (firstFile == secondFile)
+        return Duplicate::Two;
+
+    // A line this planner took out of where it stands again came back with an old
+    // version of that file.
+    const auto left = [&](const QString& file, const QString& key, const Thing& thing) {
+        const QList<Leaver> leavers = leavers_.value(id);
+        return std::any_of(leavers.cbegin(), leavers.cend(), [&](const Leaver& l) {
+            return l.file == file && l.place == key && sameButId(l.thing, thing);
+        });
+    };
+    const bool firstLeft = left(firstFile, firstKey, first);
+    const bool secondLeft = left(secondFile, secondKey, second);
+    if (firstLeft != secondLeft)
+        return firstLeft ? Duplicate::FirstIsStale : Duplicate::SecondIsStale;
+
+    // Else the one its file held as it is before this read is stale.
+    struct Base {
+        bool known = false;
+        bool unchanged = false;
+    };
+    const auto baseOf = [&](const QString& file, const QString& key, const Thing& thing) {
+        std::optional<FileContent> content;
+        if (const auto replaced = replaced_.constFind(file); replaced != replaced_.cend())
+            content = *replaced;
+        else if (const auto record = files_.constFind(file); record != files_.cend())
+            content = record->content;
+        Base base;
+        base.known = content.has_value();
+        if (content) {
+            forEachThingIn(*content, [&](const QString& place, const Thing& was) {
+                if (place == key && was.syncID == thing.syncID && sameButId(was, thing))
+                    base.unchanged = true;
+            });
+        }
+        return base;
+    };
+    const Base firstBase = baseOf(firstFile, firstKey, first);
+    const Base secondBase = baseOf(secondFile, secondKey, second);
+    if (firstBase.unchanged != secondBase.unchanged)
+        return firstBase.unchanged ? Duplicate::FirstIsStale : Duplicate::SecondIsStale;
+    if (firstBase.known && secondBase.known)
+        return Duplicate::Two;
+    // Nothing known of one of the files: the copy in the file written last stands.
+    const auto firstStamp = pemby::fileStamp(pathOf(firstFile));
+    const auto secondStamp = pemby::fileStamp(pathOf(secondFile));
+    if (!firstStamp || !secondStamp || firstStamp->modifiedNs == secondStamp->modifiedNs)
+        return Duplicate::Two;
+    return firstStamp->modifiedNs < secondStamp->modifiedNs ? Duplicate::FirstIsStale : Duplicate::SecondIsStale;
 }
 
 std::optional<QString> PlannerStore::unreadableWeek(Day monday) const
@@ -711,7 +1259,7 @@ std::optional<QString> PlannerStore::unreadableWeek(Day monday) const
 
 // ---- Saving ------------------------------------------------------------------------
 
-Status PlannerStore::save(const Planner& planner)
+Status PlannerStore::save(const Planner& planner, OutsideChange outside)
 {
     // A file can hold something else than the plan says only where the plan differs
     // from the plan of the last save, or where a file was read or left unwritten since.
@@ -765,8 +1313,11 @@ Status PlannerStore::save(const Planner& planner)
     // tried, and the ones that failed are looked at again next time.
     QHash<QString, Written> wrote;
     for (Prepared& p : prepared) {
-        if (const Status status = write(p.name, p.text, std::move(p.record), wrote); !status) {
+        bool deferred = false;
+        if (const Status status = write(p.name, p.text, std::move(p.record), wrote, outside, deferred); !status) {
             failures.append(Failure{p.name, status.errorText()});
+            p.again();
+        } else if (deferred) {
             p.again();
         }
     }
@@ -843,8 +1394,12 @@ bool PlannerStore::store(const QString& name, const FileContent& content, bool h
     const auto known = files_.constFind(name);
     // A file kept beside in a copy is the copy's to follow, emptied or not.
     const bool inCopy = conflicts_.contains(name);
-    if (known != files_.cend() ? known->content == content : !hasContent && !inCopy)
+    if (known != files_.cend() ? known->content == content : !hasContent && !inCopy) {
+        // The file holds what sync tools' copies merged into the plan held.
+        if (known != files_.cend() && trashWhenWritten_.contains(name))
+            trashCopies(name, trashWhenWritten_.take(name));
         return true;
+    }
     FileRecord record;
     record.content = content;
     // While the plan's version lives in a copy, it is written in the copy's form.
@@ -868,7 +1423,8 @@ bool PlannerStore::store(const QString& name, const FileContent& content, bool h
     return true;
 }
 
-Status PlannerStore::write(const QString& name, const QString& text, FileRecord record, QHash<QString, Written>& wrote)
+Status PlannerStore::write(const QString& name, const QString& text, FileRecord record, QHash<QString, Written>& wrote,
+                           OutsideChange outside, bool& deferred)
 {
     const auto known = files_.constFind(name);
     const bool isKnown = known != files_.cend();
@@ -912,6 +1468,15 @@ Status PlannerStore::write(const QString& name, const QString& text, FileRecord 
                 return {};
             }
             unreadable_.remove(name);
+            if (outside == OutsideChange::TakeIn) {
+                // Read and merged at the next look, whatever the kernel tells of it.
+                qCInfo(lcStore) << name << "changed on disk; taking it in before writing";
+                changedOutside_.insert(name);
+                if (const auto it = files_.find(name); it != files_.end())
+                    it->stamp.reset();
+                deferred = true;
+                return {};
+            }
             return keepBoth(name, disk.text, text, QStringLiteral("%1 was changed elsewhere").arg(name), record.layout);
         }
         case pemby::TextFile::State::Missing:
@@ -930,9 +1495,13 @@ Status PlannerStore::write(const QString& name, const QString& text, FileRecord 
         return Error{QStringLiteral("couldn't write %1 (%2)").arg(name, status.errorText())};
     }
     record.text = digest;
+    if (isKnown)
+        rememberLeavers(name, known->content, record.content);
     files_.insert(name, std::move(record));
     conflicts_.remove(name);
     wrote.insert(name, Written{bytes, digest});
+    if (const QStringList copies = trashWhenWritten_.take(name); !copies.isEmpty())
+        trashCopies(name, copies);
     return {};
 }
 

@@ -613,12 +613,17 @@ TEST(PlannerStore, KeepsAFileItCannotReadAndSavesItsOwnVersionBeside)
     EXPECT_TRUE(both.errorText().endsWith("; also eventually.md")) << both.errorText().toStdString();
     EXPECT_EQ(folder.bytes("eventually.md"), QByteArray("## eventually\n- [ ] \xFF\n"));
 
-    // Fixed, the file is read back as it is; the planner's version stays in its copy.
+    // Fixed, the file is read back and merged with what was added to the week
+    // meanwhile; the copy still holds that too.
     folder.put("2024-W05.md", QStringLiteral("## mon 2024-01-29\n- [ ] fixed\n"));
     EXPECT_TRUE(store.reloadIfChanged(plan));
     EXPECT_EQ(titles(plan.days[week5]), QStringList{"fixed"});
-    EXPECT_FALSE(plan.days.contains(wednesday5));
+    EXPECT_EQ(titles(plan.days[wednesday5]), (QStringList{"mine", "and more"}));
     EXPECT_TRUE(folder.text(copy).contains("- [ ] and more\n"));
+    // (The lists file is still unreadable; week 5 is written all the same.)
+    EXPECT_TRUE(store.save(plan).errorText().startsWith("eventually.md can't be read"));
+    EXPECT_TRUE(folder.text("2024-W05.md").contains("- [ ] fixed\n"));
+    EXPECT_TRUE(folder.text("2024-W05.md").contains("- [ ] and more\n"));
 }
 
 TEST(PlannerStore, KeepsAnOutsideChangeAndSavesItsOwnVersionBeside)
@@ -662,9 +667,15 @@ TEST(PlannerStore, KeepsAnOutsideChangeAndSavesItsOwnVersionBeside)
     phone.days[week5].removeLast();
     folder.put("2024-W05.md", outside);
 
-    // Reading back takes the outside version; then nothing is left to write.
+    // Reading back merges the outside version with what the plan added meanwhile;
+    // the next save writes both, and after it nothing is left to write.
     EXPECT_TRUE(store.reloadIfChanged(plan));
-    EXPECT_EQ(describe(plan), "2024-01-29[edited on the phone] list0[fix the bike light] list1[] 2024-05[renew the passport]");
+    const QString merged = "2024-01-29[edited on the phone] 2024-01-31[edited here and more] list0[fix the bike light] "
+                           "list1[] 2024-05[renew the passport]";
+    EXPECT_EQ(describe(plan), merged);
+    folder.age();
+    EXPECT_TRUE(store.save(plan).ok());
+    EXPECT_EQ(folder.fresh(), QStringList{"2024-W05.md"});
     folder.age();
     EXPECT_TRUE(store.save(plan).ok());
     EXPECT_EQ(folder.fresh(), QStringList{});
@@ -675,7 +686,7 @@ TEST(PlannerStore, KeepsAnOutsideChangeAndSavesItsOwnVersionBeside)
     again.loadEverything(reread);
     EXPECT_EQ(again.loadedWeeks(), QSet<Day>{week5});
     EXPECT_EQ(again.loadedMonths(), QSet<MonthKey>{may});
-    EXPECT_EQ(describe(reread), "2024-01-29[edited on the phone] list0[fix the bike light] list1[] 2024-05[renew the passport]");
+    EXPECT_EQ(describe(reread), merged);
 }
 
 // A file the store wrote is written over at the next save only while it holds what
@@ -786,8 +797,9 @@ TEST(PlannerStore, TreatsAFileThatAppearedAsAnOutsideChange)
     EXPECT_TRUE(status.errorText().startsWith("2024-W05.md was changed elsewhere")) << status.errorText().toStdString();
     EXPECT_EQ(folder.text("2024-W05.md"), "## mon 2024-01-29\n- [ ] theirs\n");
     EXPECT_EQ(folder.conflictCopies().size(), 1);
+    // Read back, the two versions of week 5 are one.
     EXPECT_TRUE(store.reloadIfChanged(plan));
-    EXPECT_EQ(describe(plan), "2024-01-29[theirs] 2024-02-05[same on both] list0[]");
+    EXPECT_EQ(describe(plan), "2024-01-29[mine theirs] 2024-02-05[same on both] list0[]");
     EXPECT_TRUE(store.save(plan).ok());
 }
 

@@ -132,6 +132,9 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->familyRefreshTimer.setSingleShot(true);
     d_->familyRefreshTimer.setInterval(std::chrono::milliseconds(30));
     connect(&d_->familyRefreshTimer, &QTimer::timeout, this, [this] { refreshFromFamily(); });
+    d_->folderSettle.setSingleShot(true);
+    d_->folderSettle.setInterval(services.folderSettle);
+    connect(&d_->folderSettle, &QTimer::timeout, this, [this] { takeInOutsideEdits(); });
 
     d_->syncError = d_->familyStore.failure();
     sync_->familyGeneration = d_->familyStore.generation();
@@ -202,6 +205,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         if (model)
             model->showToast(text);
     });
+    Steps::watchFolder(*this);
 }
 
 AppModel::~AppModel() = default;

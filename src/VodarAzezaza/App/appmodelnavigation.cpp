@@ -172,6 +172,8 @@ QString AppModel::footnote(bool darkAppearance) const
         return *d_->saveError;
     if (d_->rollOverHeld)
         return QStringLiteral("unfinished things stay where they are: ") + *d_->rollOverHeld;
+    if (d_->fileNotice)
+        return d_->fileNotice->text;
     if (d_->syncError)
         return QStringLiteral("sync is off: ") + *d_->syncError;
     if (syncWaits())
@@ -264,9 +266,41 @@ void AppModel::refresh(const QDateTime& now)
 void AppModel::takeInOutsideEdits()
 {
     const Transition transition(*this);
-    // The siblings are to see what the files say now.
-    if (Steps::rereadChangedFiles(*this))
+    // The siblings are to see what the files say now, and a file the merge added to
+    // gets the plan's side written back.
+    if (!Steps::rereadChangedFiles(*this)) {
+        Steps::takeStoreNotices(*this);
+        return;
+    }
+    // Written back only where the plan now holds more than the files: lines written
+    // by hand just now get their ids at the next save of the planner's own, not while
+    // the editor that wrote them may still hold the file.
+    const bool staleDropped = std::exchange(sync_->staleDropped, false);
+    if (d_->store.takeWriteWanted() || staleDropped)
+        Steps::save(*this, true);
+    else
         scheduleSync();
+}
+
+void AppModel::Steps::watchFolder(AppModel& m)
+{
+    State& d = *m.d_;
+    if (!d.writesFiles)
+        return;
+    const int descriptor = d.store.changeDescriptor();
+    if (d.folderNotifier && d.folderNotifier->socket() == descriptor) {
+        d.folderNotifier->setEnabled(true);
+        return;
+    }
+    d.folderNotifier.reset();
+    if (descriptor < 0)
+        return;
+    d.folderNotifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+    // Level-triggered: quiet until the settled look has read what the kernel told.
+    QObject::connect(d.folderNotifier.get(), &QSocketNotifier::activated, &m, [&m] {
+        m.d_->folderNotifier->setEnabled(false);
+        m.d_->folderSettle.start();
+    });
 }
 
 // Rolls unfinished things over to `day`, unless the day's week file can't be read:
@@ -327,10 +361,23 @@ bool AppModel::Steps::rereadChangedFiles(AppModel& m)
     const Planner before = m.d_->planner;
     const PlannerStore::FilesRead reread =
         readPlanFiles(m, [](PlannerStore& store, Planner& plan) { store.reloadIfChanged(plan); });
+    // The look may have started the kernel's watch afresh.
+    watchFolder(m);
     if (reread.isEmpty())
         return false;
-    m.selection().clear();
     followReread(m, before);
+    // A note whose text came in from another device: its rich text here follows it.
+    QList<Thing> notes;
+    m.d_->planner.forEachChangedPlace(before, [&](const Place&, const QList<Thing>& was, const QList<Thing>& now) {
+        for (const Thing& thing : now) {
+            if (!thing.noteID)
+                continue;
+            const auto old = std::find_if(was.cbegin(), was.cend(), [&](const Thing& t) { return t.id == thing.id; });
+            if (old == was.cend() || old->note != thing.note)
+                notes.append(thing);
+        }
+    });
+    m.thingNotes().followPlanText(notes);
     return true;
 }
 

@@ -62,6 +62,8 @@ struct AppModelServices {
     // How long after the last save the family sync runs, and how long a toast stays.
     std::chrono::milliseconds syncDelay{400};
     std::chrono::milliseconds toastDuration{3000};
+    // How long after the kernel's word of a change in the plan folder it is looked at.
+    std::chrono::milliseconds folderSettle{150};
     // Off for a run that only looks (the off-screen render): no plan file and no note
     // file is written, and every change, the roll-over included, stays in memory.
     bool writesFiles = true;

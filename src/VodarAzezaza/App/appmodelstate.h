@@ -22,6 +22,7 @@
 #include <QList>
 #include <QMap>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimeZone>
 #include <QTimer>
@@ -167,6 +168,14 @@ struct AppModel::State {
     std::unique_ptr<PembyClipboard> clipboard;
     // Why the last roll-over was held back, while it is.
     std::optional<QString> rollOverHeld;
+    // What the plan store did of its own accord the last time it took in outside
+    // changes (a sync tool's copy merged, another version kept beside), while it is
+    // news: until the next change of the user's, or while the copy it names is there.
+    std::optional<PlannerStore::Notice> fileNotice;
+    // The kernel's word that the plan folder changed: the look follows at once, after a
+    // short settle, so that a sync tool's burst of writes is taken in one go.
+    std::unique_ptr<QSocketNotifier> folderNotifier;
+    QTimer folderSettle;
     QTimer toastTimer;
     EventRead readEvents;
     // Raised by every calendar read and by turning the calendar off; a read's result
@@ -226,6 +235,8 @@ struct AppModel::Steps {
     static void syncReminders(AppModel& m);
     static void restore(AppModel& m, QList<Planner>& from, QList<Planner>& to);
     static PlannerStore::FilesRead readPlanFiles(AppModel& m, const std::function<void(PlannerStore&, Planner&)>& read);
+    // Takes what the store has to tell of its reads into the footnote.
+    static void takeStoreNotices(AppModel& m);
     static void patchSnapshots(AppModel& m, const std::function<void(Planner&)>& change);
 
     // ---- Navigation -----------------------------------------------------------------
@@ -236,6 +247,9 @@ struct AppModel::Steps {
     static int rollOverTo(AppModel& m, Day day);
     // Things carried by hand onto a past day come back to today without a move count.
     static void uncountRollBack(AppModel& m, const QList<QUuid>& ids, Day day);
+    // Listens for the kernel's word on the plan folder, on the descriptor the store has
+    // now.
+    static void watchFolder(AppModel& m);
 };
 
 class AppModel::Transition {

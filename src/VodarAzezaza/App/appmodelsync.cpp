@@ -256,12 +256,21 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
     const std::vector<int> before = counts.addEach(ids, hashes);
     QHash<QUuid, SyncID> given;
     QList<Place> places;
+    // Stale copies of things that stand elsewhere too, by id: they leave the plan.
+    QSet<QUuid> stale;
     for (size_t k = 0; k < toCount.size(); ++k) {
         const Thing& thing = *toCount[k].thing;
         if (ids[k]) {
             if (before[k] == 0 || !afterReading)
                 continue;
             counts.remove(*ids[k]);
+            // A thing moved on one device while another kept its old week: after the
+            // sync both files hold it. Such a copy goes; a line copied by hand stays
+            // and gets an id of its own.
+            if (const auto copy = staleCopy(m, plan, thing, changedPlaces[toCount[k].place], stale)) {
+                stale.insert(*copy);
+                continue;
+            }
         }
         const SyncID id = pemby::newUuidUpper();
         counts.add(id);
@@ -270,7 +279,20 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
         if (places.isEmpty() || places.last() != place)
             places.append(place);
     }
-    const bool changed = changeThingsAt<SyncID>(plan, places, given, giveSyncID);
+    bool changed = changeThingsAt<SyncID>(plan, places, given, giveSyncID);
+    if (!stale.isEmpty()) {
+        changed = true;
+        m.sync_->staleDropped = true;
+        for (const QUuid& id : std::as_const(stale))
+            plan.remove(id);
+        // Undo never brings a stale copy back beside the thing.
+        Steps::patchSnapshots(m, [&](Planner& snapshot) {
+            for (const QUuid& id : std::as_const(stale)) {
+                if (snapshot.locate(id))
+                    snapshot.remove(id);
+            }
+        });
+    }
     m.sync_->syncIDsChecked = plan;
     if (!changed)
         return false;
@@ -286,6 +308,30 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
     return true;
 }
 
+std::optional<QUuid> AppModel::Sync::staleCopy(AppModel& m, const Planner& plan, const Thing& thing, const Place& place,
+                                               const QSet<QUuid>& gone)
+{
+    std::optional<QUuid> found;
+    plan.forEachThing([&](const Place& there, int, const Thing& other) {
+        if (other.id == thing.id || !(other.syncID == thing.syncID) || gone.contains(other.id))
+            return false;
+        switch (m.d_->store.duplicate(plan, place, thing, there, other)) {
+        case PlannerStore::Duplicate::Two:
+            return false;
+        case PlannerStore::Duplicate::FirstIsStale:
+            found = thing.id;
+            return true;
+        case PlannerStore::Duplicate::SecondIsStale:
+            found = other.id;
+            return true;
+        }
+        return false;
+    });
+    if (found)
+        qCInfo(lcSync) << "dropping a stale copy of" << thing.syncID->toString() << "that another file holds too";
+    return found;
+}
+
 // Publishes every own thing of the loaded plan, marks the rows it no longer
 // publishes deleted, and posts the change notification. Nothing another app changed
 // since the base is written over: that comes into the plan first.
@@ -297,12 +343,10 @@ void AppModel::Sync::syncAll(AppModel& m)
         return;
     const Transition transition(m);
     m.d_->syncPending = false;
-    // A plan the files refused (another planner wrote them meanwhile) is not published:
-    // its rows would take the other planner's away. It is once a save goes through.
-    if (m.d_->saveError && m.d_->saveError != m.d_->externalError) {
-        m.sync_->publishAfterSave = true;
-        return;
-    }
+    // Published whatever a refused save left standing: what was read from the files
+    // since is the plan's as much as the edit they refused, and the siblings are to see
+    // it. (What another device wrote is merged into the plan before any save, so the
+    // plan never lacks what the files hold.)
     // A row another app changed since the base is not written over: its change is taken
     // into the plan first and the plan published again. Twice at most in one go: a row
     // that keeps changing is published at the next sync.

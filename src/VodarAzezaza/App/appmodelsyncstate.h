@@ -36,6 +36,10 @@ struct AppModel::Sync {
     // at; when files were just read into the plan, a thing there whose sync id another
     // thing of the plan already carries gets a fresh one too.
     static bool ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading = false);
+    // The id of the stale one of `thing` (at `place`) and another thing of the plan
+    // with its sync id, leaving out those already `gone`; none when they are two.
+    static std::optional<QUuid> staleCopy(AppModel& m, const Planner& plan, const Thing& thing, const Place& place,
+                                          const QSet<QUuid>& gone);
     static void syncAll(AppModel& m);
     // The store or its base is large enough to be read whole aside.
     static bool readsAside(const AppModel& m);
@@ -80,10 +84,11 @@ struct AppModel::SyncState {
     std::unique_ptr<FamilySync> familySync;
     // The last refresh changed the plan.
     bool tookFromFamily = false;
-    // A sync met a refused save: it runs once a save goes through.
-    bool publishAfterSave = false;
     // Sync ids were given that no save has written yet (to lines read from the files).
     bool idsUnsaved = false;
+    // A stale copy of a thing that stands elsewhere left the plan; its file is to be
+    // written.
+    bool staleDropped = false;
     // How many weeks were loaded when deletions made elsewhere were last looked for.
     qsizetype deletionsCheckedWeeks = -1;
     // The own rows another app deleted that wait for their week, as last asked; the

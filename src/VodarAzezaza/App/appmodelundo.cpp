@@ -6,6 +6,7 @@
 #include "appmodelsyncstate.h"
 #include "logcategories.h"
 #include "remindercenter.h"
+#include "textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,19 +28,25 @@ void carryEntry(Map& map, const K& key, const Map& from)
     }
 }
 
-// What the files brought into `from`, carried into an earlier copy of the plan.
-void carryFiles(Planner& snapshot, const Planner& from, const PlannerStore::FilesRead& files)
+// What the files brought into `from`, carried into an earlier copy of the plan; what
+// `merged` says was merged into it already is left as it is.
+void carryFiles(Planner& snapshot, const Planner& from, const PlannerStore::FilesRead& files,
+                const PlannerStore::FilesRead& merged)
 {
     for (const Day monday : files.weeks) {
+        if (merged.weeks.contains(monday))
+            continue;
         for (int i = 0; i < 7; ++i)
             carryEntry(snapshot.days, monday.adding(i), from.days);
         carryEntry(snapshot.appliedRepeats, monday, from.appliedRepeats);
     }
-    for (const MonthKey month : files.months)
-        carryEntry(snapshot.months, month, from.months);
-    if (files.lists && !(snapshot.lists == from.lists))
+    for (const MonthKey month : files.months) {
+        if (!merged.months.contains(month))
+            carryEntry(snapshot.months, month, from.months);
+    }
+    if (files.lists && !merged.lists && !(snapshot.lists == from.lists))
         snapshot.lists = from.lists;
-    if (files.repeats && !(snapshot.repeats == from.repeats))
+    if (files.repeats && !merged.repeats && !(snapshot.repeats == from.repeats))
         snapshot.repeats = from.repeats;
 }
 
@@ -54,17 +61,41 @@ PlannerStore::FilesRead AppModel::Steps::readPlanFiles(AppModel& m, const std::f
     read(m.d_->store, next);
     // Whatever the store read behind the model's back comes along here too.
     PlannerStore::FilesRead files = m.d_->store.takeFilesRead();
-    // Lines written elsewhere may lack a sync id, or repeat one: they get theirs before
-    // the snapshots take in what the files brought.
-    if (!files.isEmpty())
+    if (!files.isEmpty()) {
+        // The snapshots take what the files brought: a file changed outside merged
+        // with each snapshot's own version of it, so that undo takes back the planner's
+        // edits and never the other side's; a file read for the first time as it is.
+        patchSnapshots(m, [&](Planner& snapshot) {
+            const PlannerStore::FilesRead merged = m.d_->store.carryInto(snapshot, next);
+            carryFiles(snapshot, next, files, merged);
+        });
+        // Lines written elsewhere may lack a sync id, or repeat one: they get theirs in
+        // the plan and in the snapshots alike.
         Sync::ensureSyncIDs(m, next, true);
+    }
     setPlanner(m, std::move(next));
-    if (!files.isEmpty())
-        patchSnapshots(m, [&](Planner& snapshot) { carryFiles(snapshot, m.d_->planner, files); });
     m.assign(m.d_->skippedPlanFiles, m.d_->store.skippedFiles(), &AppModel::skippedFilesChanged);
     if (m.d_->store.takeSearchedChanged())
         m.assign(m.d_->searchedRead, m.d_->searchedRead + 1, m.search(), &PlanSearch::searchedChanged);
+    takeStoreNotices(m);
     return files;
+}
+
+void AppModel::Steps::takeStoreNotices(AppModel& m)
+{
+    State& d = *m.d_;
+    const QList<PlannerStore::Notice> notices = d.store.takeNotices();
+    std::optional<PlannerStore::Notice> notice = d.fileNotice;
+    // The newest that names a conflict copy says most: the user has a file to look at.
+    for (const PlannerStore::Notice& n : notices) {
+        if (!n.copy.isEmpty() || !notice || notice->copy.isEmpty())
+            notice = n;
+    }
+    // A copy the user dealt with (deleted, renamed) is no news.
+    if (notice && !notice->copy.isEmpty() && !pemby::entryExists(d.store.folder() + u'/' + notice->copy))
+        notice.reset();
+    // The footnote's text, which follows the save error's signal.
+    m.assign(d.fileNotice, notice, &AppModel::saveErrorChanged);
 }
 
 // Runs a change that is no undo step on every snapshot of both stacks as well.
@@ -87,6 +118,10 @@ void AppModel::commit(const std::function<void(Planner&)>& change)
     if (d_->undoStack.size() > undoLimit)
         d_->undoStack.removeFirst();
     d_->redoStack.clear();
+    // What the store took in is old news once the user goes on, unless it names a copy
+    // still there to look at.
+    if (d_->fileNotice && d_->fileNotice->copy.isEmpty())
+        assign(d_->fileNotice, std::optional<PlannerStore::Notice>(), &AppModel::saveErrorChanged);
     // New things get their sync ids in the same change, so observers hear of it once.
     Sync::ensureSyncIDs(*this, next);
     replace(d_->planner, std::move(next), *this, &AppModel::plannerChanged);
@@ -99,19 +134,33 @@ void AppModel::Steps::save(AppModel& m, bool broadcast)
 {
     State& d = *m.d_;
     Sync::ensureSyncIDs(m);
-    const Status saved = d.writesFiles ? m.d_->store.save(d.planner) : Status{};
+    using Outside = PlannerStore::OutsideChange;
+    Status saved = d.writesFiles ? m.d_->store.save(d.planner, Outside::TakeIn) : Status{};
+    // A file changed on disk since it was read: what changed there is merged into the
+    // plan, and the save goes again and writes both. A file that keeps changing under
+    // the saves is left as it is at last, the plan's version kept beside it.
+    for (int round = 1; d.writesFiles && m.d_->store.hasOutsideChanges(); ++round) {
+        rereadChangedFiles(m);
+        Sync::ensureSyncIDs(m);
+        saved = m.d_->store.save(d.planner, round < 3 ? Outside::TakeIn : Outside::KeepBeside);
+    }
     if (saved) {
         m.sync_->idsUnsaved = false;
         m.assign(d.saveError, std::optional<QString>(), &AppModel::saveErrorChanged);
         syncReminders(m);
-        if (std::exchange(m.sync_->publishAfterSave, false))
-            broadcast = true;
     } else {
         qCWarning(lcStore) << "save failed:" << saved.errorText();
         const QString text = QStringLiteral("Couldn't save to ") + QDir(m.d_->store.folder()).dirName() + QStringLiteral(": ")
             + saved.errorText();
         m.assign(d.saveError, std::optional<QString>(text), &AppModel::saveErrorChanged);
     }
+    // What was taken in is written now, as far as the files let it.
+    if (d.writesFiles) {
+        (void)m.d_->store.takeWriteWanted();
+        m.sync_->staleDropped = false;
+    }
+    // A sync tool's copy goes to the trash once the save wrote what it held.
+    takeStoreNotices(m);
     if (broadcast)
         m.scheduleSync();
 }

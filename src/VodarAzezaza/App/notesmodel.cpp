@@ -2,12 +2,15 @@
 #include "shortcuttext.h"
 
 #include "logcategories.h"
+#include "synccopies.h"
 #include "textfile.h"
 #include "textutil.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -131,6 +134,18 @@ QList<std::shared_ptr<Note>> NotesModel::visible() const
             found.append(note);
     }
     return found;
+}
+
+QString NotesModel::origin(const Note& note) const
+{
+    const auto original = pemby::syncToolCopyOf(note.id() + QStringLiteral(".rtf"), u".rtf");
+    if (!original)
+        return {};
+    const QString id = original->chopped(4);
+    const auto it = std::find_if(notes_.cbegin(), notes_.cend(), [&](const auto& n) { return n->id() == id; });
+    if (it == notes_.cend())
+        return QStringLiteral("conflict copy of a note that is gone");
+    return QStringLiteral("conflict copy of \u201C") + (*it)->title() + QStringLiteral("\u201D");
 }
 
 std::shared_ptr<Note> NotesModel::selected() const

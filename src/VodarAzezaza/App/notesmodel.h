@@ -82,6 +82,10 @@ public:
     // The notes matching the query (trimmed, folded), in list order.
     QList<std::shared_ptr<Note>> visible() const;
     std::shared_ptr<Note> selected() const;
+    // What a note that a sync tool kept beside another (the two devices changed it
+    // apart) says of where it came from, so that the two are told apart and compared:
+    // "conflict copy of <title of the other>"; empty for any other note.
+    QString origin(const Note& note) const;
 
     // Re-reads the folder unless it was read before and none of its files changed; a
     // read in steps under way is finished instead.

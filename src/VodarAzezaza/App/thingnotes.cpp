@@ -6,18 +6,65 @@
 #include "appmodelstate.h"
 #include "logcategories.h"
 #include "otherapps.h"
+#include "richtext.h"
+#include "textdocument.h"
+#include "textutil.h"
 
 Status ThingNotes::writeNote(const QString& noteID, const QByteArray& rtf)
 {
     return model_.d_->noteFiles->write(noteID, rtf);
 }
 
+namespace {
+
+// A note's text as its lines in a plan file keep it: each line without the blanks at
+// its ends, no blank lines before or after.
+QString asThePlanKeepsIt(QStringView text)
+{
+    QStringList lines;
+    for (const QString& line : pemby::splitLines(text))
+        lines.append(pemby::trimBlanks(line));
+    while (!lines.isEmpty() && lines.first().isEmpty())
+        lines.removeFirst();
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(u'\n');
+}
+
+} // namespace
+
 ThingNotes::NoteContent ThingNotes::noteContent(const QUuid& id) const
 {
     const auto thing = model_.d_->planner.thing(id);
     if (!thing)
         return {};
-    return {model_.d_->noteFiles->read(thing->noteID), thing->note};
+    std::optional<QByteArray> rtf = model_.d_->noteFiles->read(thing->noteID);
+    if (rtf && !richTextHolds(*thing, rtf))
+        rtf.reset();
+    return {rtf, thing->note};
+}
+
+void ThingNotes::followPlanText(const QList<Thing>& things) const
+{
+    for (const Thing& thing : things) {
+        if (thing.noteID)
+            richTextHolds(thing, model_.d_->noteFiles->read(thing.noteID));
+    }
+}
+
+bool ThingNotes::richTextHolds(const Thing& thing, const std::optional<QByteArray>& rtf) const
+{
+    if (!rtf || thing.note.isEmpty())
+        return true;
+    const auto decoded = RichText::decode(*rtf);
+    if (decoded && asThePlanKeepsIt(pemby::documentText(*decoded->text)) == asThePlanKeepsIt(thing.note))
+        return true;
+    qCInfo(lcNotes) << "the rich text of note" << *thing.noteID << "is older than the plan's; rewriting it";
+    const QByteArray rewritten = RichText::encode(*RichText::plain(thing.note), {}, {},
+                                                  decoded ? decoded->created : std::nullopt);
+    if (const Status written = model_.d_->noteFiles->write(*thing.noteID, rewritten); !written)
+        qCWarning(lcNotes) << "couldn't rewrite the note" << *thing.noteID << written.errorText();
+    return false;
 }
 
 ThingNotes::NoteContent ThingNotes::externalNoteContent(const QString& id) const

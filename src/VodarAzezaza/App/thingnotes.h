@@ -6,8 +6,10 @@
 
 #include "result.h"
 #include "thingnotefiles.h"
+#include "things.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -22,7 +24,14 @@ public:
         QString plain;
         bool operator==(const NoteContent&) const = default;
     };
+    // The note's rich text, unless it no longer holds the text the plan has for the
+    // note: that text came from a file another device wrote, and the rich text that
+    // stayed here is older. Then the plan's text holds: the rich text is rewritten
+    // from it (losing only formatting) and the sheet opens on the plain text.
     NoteContent noteContent(const QUuid& id) const;
+    // The same for each of these things whose rich note the plan's text left behind:
+    // the sibling apps read the rich text too. Quiet where nothing is to be done.
+    void followPlanText(const QList<Thing>& things) const;
     // The note of another app's thing, read as a thing's note is: the row's note id
     // names a file only when it is a UUID, and only one of sane size is read.
     NoteContent externalNoteContent(const QString& id) const;
@@ -42,6 +51,9 @@ private:
     explicit ThingNotes(AppModel& model) : model_(model) {}
     // A note could not be saved: the save error says why.
     void noteNotSaved(const QString& why);
+    // Whether the rich text still holds the plan's text for the note, or was rewritten
+    // from it now.
+    bool richTextHolds(const Thing& thing, const std::optional<QByteArray>& rtf) const;
     std::optional<ThingNoteFiles::Stored> storeNoteFile(const std::optional<QString>& currentID,
                                                         const std::optional<QByteArray>& rtf, const QString& plain);
     AppModel& model_;

@@ -301,11 +301,15 @@ void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setPen(QColor(Palette::pembyMuted));
         painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(day, Qt::ElideRight, line.width()));
         const int previewLeft = line.left() + metrics.horizontalAdvance(day) + 6;
-        if (previewLeft < line.right() && !note->preview().isEmpty()) {
+        // A sync tool's copy of another note looks just like it: its line says whose
+        // copy it is instead of the preview.
+        const QString origin = notes_.origin(*note);
+        const QString second = origin.isEmpty() ? note->preview() : origin;
+        if (previewLeft < line.right() && !second.isEmpty()) {
             const QRect preview(previewLeft, line.top(), line.right() - previewLeft + 1, line.height());
-            painter->setPen(QColor(Palette::pembyFaint));
+            painter->setPen(QColor(origin.isEmpty() ? Palette::pembyFaint : Palette::pembyMuted));
             painter->drawText(preview, Qt::AlignLeft | Qt::AlignVCenter,
-                              metrics.elidedText(note->preview(), Qt::ElideRight, preview.width()));
+                              metrics.elidedText(second, Qt::ElideRight, preview.width()));
         }
         break;
     }

@@ -334,7 +334,9 @@ TEST(AppModelNavigation, APinnedTodayStaysButOutsideEditsAreStillRead)
     m.refresh(at(Day{2026, 3, 9}, 9, 1));
     EXPECT_EQ(m.today(), wednesday);
     EXPECT_TRUE(m.planner().things(today).first().done);
-    EXPECT_TRUE(m.selection().ids().isEmpty());
+    // The re-read finds the thing again by its sync id: it keeps its id, its selection
+    // and its open detail.
+    EXPECT_EQ(m.selection().ids(), QSet<QUuid>{idOf(m.planner(), "buy milk")});
     EXPECT_EQ(m.opened(), idOf(m.planner(), "buy milk")) << "the open detail follows the re-read thing";
 }
 
@@ -389,7 +391,7 @@ TEST(AppModelNavigation, AnEditADetailAndANoteFollowTheirThingThroughAReRead)
 
         h.put(thisWeek, c.outside);
         m.refresh(h.now());
-        ASSERT_FALSE(m.planner().thing(before.id)) << "a re-read gives fresh ids";
+        EXPECT_EQ(m.planner().thing(before.id).has_value(), c.follows) << "a re-read keeps the id of a thing it finds again";
         if (!c.follows) {
             EXPECT_EQ(m.editing(), std::nullopt);
             EXPECT_EQ(m.opened(), std::nullopt);

@@ -125,10 +125,11 @@ TEST(AppModelStartup, NothingRollsOverIntoAWeekThatCannotBeReadAndTheFootnoteSay
     EXPECT_EQ(h.files().filter("conflict"), copies);
     EXPECT_EQ(onDisk(thisWeek), broken);
 
-    // Mended, the week is read at the next look, and what waited rolls over into it.
+    // Mended, the week is read at the next look, merged with what its copy held, and
+    // what waited rolls over into it.
     h.put(thisWeek, weekFile(monday, {{wednesday, {"- [ ] mended"}}}));
     again.refresh(h.now());
-    EXPECT_EQ(titlesOn(again, today), (QStringList{"mended", "buy milk"}));
+    EXPECT_EQ(titlesOn(again, today), (QStringList{"call mum", "mended", "buy milk"}));
     EXPECT_EQ(again.toast(), "1 rolled over. we've all been there.");
     EXPECT_FALSE(h.text("2026-W09.md").contains("buy milk"));
     EXPECT_TRUE(h.text(thisWeek).contains("- [ ] buy milk {z} {sync:5A0C6C1E-0000-4000-8000-000000000001}"));

@@ -880,10 +880,10 @@ TEST_F(AppModelSync, ABurstOfNotificationsIsOneRefresh)
     EXPECT_EQ(m.otherApps().familyThings()[8].title, "thing 8");
 }
 
-// Another planner on the same folder wrote the week file: this planner's save is
-// refused (its version goes to a conflict copy), and it must not publish the plan the
-// files refused, or the other planner's rows would be marked deleted.
-TEST_F(AppModelSync, ASaveRefusedForAConflictPublishesNothing)
+// Another planner on the same folder wrote the week file just before this one saved:
+// the save takes the other planner's line in first and writes both, and what goes to
+// the family store is both, so the other planner's row is never marked deleted.
+TEST_F(AppModelSync, ASaveAfterAnotherPlannerWroteTheWeekWritesAndPublishesBoth)
 {
     AppModel& m = startedWithMilk();
     const QString other = "0F0F0F0F-0000-4000-8000-0000000000AA";
@@ -891,18 +891,13 @@ TEST_F(AppModelSync, ASaveRefusedForAConflictPublishesNothing)
     ASSERT_TRUE(h.family().upsert(Sibling::row(other, "from the other planner", wednesday, "planner")));
 
     m.commit([](Planner& p) { p.add(QStringLiteral("call mum"), today); });
-    ASSERT_TRUE(m.saveError());
-    ASSERT_TRUE(waitForSync(m));
-    QTest::qWait(100);
-    EXPECT_TRUE(storedRow(h.family(), other)) << "the other planner's row stays";
-
-    // The heartbeat reads the file again; the next save goes through and publishes.
-    m.refresh(h.now());
-    m.commit([](Planner& p) { p.add(QStringLiteral("water the plants"), today); });
-    settle(m);
     EXPECT_FALSE(m.saveError());
-    EXPECT_TRUE(storedRow(h.family(), other));
-    EXPECT_TRUE(storedRow(h.family(), syncIDOf(m, "water the plants")));
+    EXPECT_EQ(QDir(h.folder()).entryList({QStringLiteral("*conflict*")}), QStringList());
+    EXPECT_TRUE(h.text(thisWeek).contains("from the other planner {sync:" + other + "}"));
+    EXPECT_TRUE(h.text(thisWeek).contains("- [ ] call mum {sync:" + syncIDOf(m, "call mum") + "}"));
+    settle(m);
+    EXPECT_TRUE(storedRow(h.family(), other)) << "the other planner's row stays";
+    EXPECT_TRUE(storedRow(h.family(), syncIDOf(m, "call mum")));
 }
 
 // The week file was written outside, and the sibling changed a thing of that week,

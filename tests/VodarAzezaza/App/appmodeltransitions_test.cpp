@@ -203,7 +203,7 @@ TEST_F(AppModelTransitions, EverySignalFindsTheModelWholeAndEachPropertyIsToldOn
          {"selectionChanged", "selectionAnchorChanged", "editingChanged"}},
         {"a re-read",
          [](AppModelTransitions& t, AppModel&) {
-             t.selectAndOpen("call mum");
+             t.selectAndOpen("water the plants");
              t.h.put(thisWeek, weekFile(monday, {{wednesday, {"- [ ] buy oat milk", "- [ ] call mum"}}}));
          },
          [](AppModel& m) { m.refresh(QDateTime(wednesday.date(), QTime(11, 0), QTimeZone::utc())); },

@@ -153,6 +153,8 @@ TEST_F(AppModelUndo, UndoKeepsAWeekLoadedAfterTheSnapshot)
     EXPECT_EQ(titlesOn(m, today), QStringList{"buy milk"});
 }
 
+// Undo and redo take back and bring back the planner's own edits, never what another
+// program wrote meanwhile, also in the same files.
 TEST_F(AppModelUndo, UndoNeverRevertsAFileChangedOutside)
 {
     h.put("eventually.md", "# eventually\n\n## eventually\n- [ ] fix the bike light\n");
@@ -163,23 +165,27 @@ TEST_F(AppModelUndo, UndoNeverRevertsAFileChangedOutside)
 
     // Another program adds a line to this week and rewrites the lists.
     QString week = h.text(thisWeek);
-    week.replace("- [ ] buy milk", "- [ ] buy milk\n- [ ] from the phone");
+    const qsizetype milkEnd = week.indexOf(u'\n', week.indexOf("- [ ] buy milk")) + 1;
+    week.insert(milkEnd, "- [ ] from the phone\n");
     h.put(thisWeek, week);
     h.put("eventually.md", "# eventually\n\n## eventually\n- [ ] fix the bike light\n- [ ] from the laptop\n");
     m.refresh(h.now());
     EXPECT_EQ(titlesOn(m, today), (QStringList{"buy milk", "from the phone"}));
 
     m.undo();
-    EXPECT_EQ(titlesOn(m, today), (QStringList{"buy milk", "from the phone"}));
+    EXPECT_EQ(titlesOn(m, today), QStringList{"from the phone"});
     EXPECT_EQ(titlesOn(m, Place::inList(0)), (QStringList{"fix the bike light", "from the laptop"}));
     EXPECT_TRUE(h.text(thisWeek).contains("from the phone"));
+    EXPECT_FALSE(h.text(thisWeek).contains("buy milk"));
     EXPECT_TRUE(h.text("eventually.md").contains("from the laptop"));
     EXPECT_FALSE(m.saveError()) << m.saveError().value_or(QString()).toStdString();
 
     m.redo();
     m.redo();
-    EXPECT_EQ(titlesOn(m, Place::inList(0)), (QStringList{"fix the bike light", "from the laptop"}));
+    EXPECT_EQ(titlesOn(m, today), (QStringList{"buy milk", "from the phone"}));
+    EXPECT_EQ(titlesOn(m, Place::inList(0)), (QStringList{"fix the bike light", "from the laptop", "dune"}));
     EXPECT_TRUE(h.text(thisWeek).contains("from the phone"));
+    EXPECT_TRUE(h.text("eventually.md").contains("from the laptop"));
 }
 
 TEST_F(AppModelUndo, AThingKeepsItsSyncIDAcrossUndo)

@@ -468,10 +468,10 @@ TEST(WaysOut, ARenameGoesOnThroughAReReadThatKeepsItsThingInPlace)
     const QString syncID = s.m().planner().thing(s.milk)->syncID->toString();
     typings().first().type(s);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    // A line added above gives every thing of the week a fresh id.
+    // A line added above: the re-read finds the thing again by its sync id.
     editOutside(s, [](QString& week) { week.replace("- [ ] call mum", "- [ ] from the phone\n- [ ] call mum"); });
     QTest::qWait(1);
-    ASSERT_FALSE(s.m().planner().thing(s.milk));
+    ASSERT_TRUE(s.m().planner().thing(s.milk)) << "the thing keeps its id";
     ASSERT_TRUE(s.m().editing());
 
     EditField* field = openField();

@@ -264,8 +264,9 @@ TEST_F(NoteSheetTest, FollowsItsThingThroughAReReadAndSavesAndClosesWhenItIsGone
     present(NoteSheet::Target(id), 1h);
     type(QStringLiteral("typed before the re-read"));
 
-    // The week file changes outside: every thing of it gets a fresh id.
-    h.put(QStringLiteral("2026-W10.md"), weekFile(monday, {{today, {"- [ ] buy milk", "- [ ] call mum", "- [ ] new"}}}));
+    // The week file is rewritten by hand: its lines lose their sync ids and "buy milk"
+    // is ticked, so it reads as a thing of its own, with a fresh id.
+    h.put(QStringLiteral("2026-W10.md"), weekFile(monday, {{today, {"- [x] buy milk", "- [ ] call mum", "- [ ] new"}}}));
     model().refresh(h.now());
     const QUuid fresh = idOf(model().planner(), QStringLiteral("buy milk"));
     ASSERT_NE(fresh, id);

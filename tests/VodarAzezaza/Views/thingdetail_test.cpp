@@ -154,8 +154,12 @@ TEST_F(ThingDetailTest, WhatWasTypedSurvivesAReReadThatGivesTheThingAFreshID)
     retype(titleField(detail), "buy oat milk");
     const QUuid before = detail->thingID();
 
-    // Another program adds a line to the week: the file is read again, with fresh ids.
-    h.put(thisWeek, h.text(thisWeek).replace("- [ ] call mum", "- [ ] from the phone\n- [ ] call mum"));
+    // Another program adds a line to the week and ticks "buy milk", dropping its sync
+    // id: read again, it is a thing of its own, with a fresh id.
+    QString week = h.text(thisWeek).replace("- [ ] call mum", "- [ ] from the phone\n- [ ] call mum");
+    const qsizetype milk = week.indexOf("- [ ] buy milk");
+    week.replace(milk, week.indexOf(u'\n', milk) - milk, "- [x] buy milk");
+    h.put(thisWeek, week);
     m.refresh(h.now());
     QCoreApplication::processEvents();
     ASSERT_FALSE(m.planner().thing(before));
