@@ -20,6 +20,7 @@
 #include "plannerapp.h"
 #include "plannercontent.h"
 #include "plansearch.h"
+#include "pembysync.h"
 #include "sqlite.h"
 #include "tenyears.h"
 
@@ -144,6 +145,10 @@ int appChild(int argc, char** argv, const QByteArray& kind)
     PembyFont::registerFont();
     auto* appearance = new Appearance(Appearance::Sources::fromDesktop(launch), &app);
     appearance->makeAppWide();
+    QElapsedTimer opening;
+    opening.start();
+    (void)PembySync::store();
+    std::fprintf(stderr, "the store opened in %.1f ms\n", double(opening.nsecsElapsed()) / 1e6);
     std::unique_ptr<AppModel> made = launch.makeModel();
     AppModel& m = *made;
     PlannerApp::Options options;

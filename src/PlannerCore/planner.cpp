@@ -104,7 +104,7 @@ static bool matchesQuery(const Thing& t, const pemby::CaselessNeedle& query)
     return std::any_of(t.steps.cbegin(), t.steps.cend(), [&](const Step& s) { return query.isIn(s.title); });
 }
 
-QList<SearchHit> Planner::search(const QString& query) const
+QList<SearchHit> Planner::search(const QString& query, qsizetype most) const
 {
     const QString trimmed = pemby::trimBlanks(query);
     if (trimmed.isEmpty())
@@ -117,23 +117,29 @@ QList<SearchHit> Planner::search(const QString& query) const
         const Thing* thing;
     };
     std::vector<Found> found;
+    // Whether enough were found: a search that shows the first few need not look further.
     const auto scan = [&](const Place& place, const QList<Thing>& things) {
         for (const Thing& t : things) {
+            if (qsizetype(found.size()) >= most)
+                return true;
             if (matchesQuery(t, q))
                 found.push_back({place, &t});
         }
+        return qsizetype(found.size()) >= most;
     };
     // Latest first: what one searches for is usually what one planned recently.
-    days.anyLatestFirst([&](Day day, const QList<Thing>& things) {
-        scan(Place::onDay(day), things);
-        return false;
+    const bool enough = days.anyLatestFirst([&](Day day, const QList<Thing>& things) {
+        return scan(Place::onDay(day), things);
     });
-    for (auto it = months.cend(); it != months.cbegin();) {
+    for (auto it = months.cend(); !enough && it != months.cbegin();) {
         --it;
-        scan(Place::inMonth(it.key()), *it);
+        if (scan(Place::inMonth(it.key()), *it))
+            break;
     }
-    for (qsizetype l = 0; l < lists.size(); ++l)
-        scan(Place::inList(int(l)), lists[l].things);
+    for (qsizetype l = 0; !enough && l < lists.size(); ++l) {
+        if (scan(Place::inList(int(l)), lists[l].things))
+            break;
+    }
 
     QList<SearchHit> hits;
     hits.reserve(qsizetype(found.size()));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <type_traits>
 
 struct Location {
@@ -53,8 +54,9 @@ struct Planner {
     // Things of the day that are not done.
     int openCount(Day day) const;
     // Things whose title, note or a step title holds the query (trimmed of blanks),
-    // ignoring case: days latest first, then months latest first, then the lists.
-    QList<SearchHit> search(const QString& query) const;
+    // ignoring case: days latest first, then months latest first, then the lists; the
+    // first `most` of them.
+    QList<SearchHit> search(const QString& query, qsizetype most = std::numeric_limits<qsizetype>::max()) const;
     // The kind of the first rule named by the thing's repeatID; nullopt without one.
     std::optional<RepeatKind> repeatKind(const Thing& thing) const;
     // Visits every thing in the plan's order (days, then the lists, then the months)

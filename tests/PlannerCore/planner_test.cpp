@@ -102,6 +102,11 @@ TEST(PlannerQueries, SearchMatchesTitlesNotesAndStepsOnce)
     EXPECT_TRUE(plan.search("").isEmpty());
     EXPECT_TRUE(plan.search("\nmilk").isEmpty());  // line breaks are part of the query
     EXPECT_EQ(plan.search("MILK").size(), 3);
+    // The first few, in the same order, for a list that shows no more.
+    const QList<SearchHit> first = plan.search("milk", 2);
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0].thing, title);
+    EXPECT_EQ(first[1].thing, note);
 }
 
 TEST(PlannerQueries, SearchFindsAnAccentWrittenEitherWay)

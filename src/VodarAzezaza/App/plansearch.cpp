@@ -33,11 +33,12 @@ void PlanSearch::beginSearch()
     setSearching(true);
 }
 
-QList<SearchHit> PlanSearch::hits() const
+QList<SearchHit> PlanSearch::hits(qsizetype most) const
 {
+    // The first of all are among the first of each.
     const QString& text = model_.d_->searchText;
-    QList<SearchHit> inPlan = model_.d_->planner.search(text);
-    const QList<SearchHit> read = model_.d_->store.searched().search(text);
+    QList<SearchHit> inPlan = model_.d_->planner.search(text, most);
+    const QList<SearchHit> read = model_.d_->store.searched().search(text, most);
     if (read.isEmpty())
         return inPlan;
     // Each week and month is in one of the two, so their hits only interleave by place.
@@ -64,6 +65,8 @@ QList<SearchHit> PlanSearch::hits() const
     QList<SearchHit> all;
     all.reserve(inPlan.size() + read.size());
     std::merge(inPlan.cbegin(), inPlan.cend(), read.cbegin(), read.cend(), std::back_inserter(all), before);
+    if (all.size() > most)
+        all.resize(most);
     return all;
 }
 

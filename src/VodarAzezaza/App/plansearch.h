@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <limits>
+
 class AppModel;
 
 class PlanSearch : public QObject {
@@ -25,8 +27,9 @@ public:
     // search writes nothing, gives no thing an id and publishes nothing.
     void beginSearch();
     // The things that hold the search text, in the plan and in what the search read
-    // beside it: the days latest first, then the months latest first, then the lists.
-    QList<SearchHit> hits() const;
+    // beside it: the days latest first, then the months latest first, then the lists;
+    // the first `most` of them.
+    QList<SearchHit> hits(qsizetype most = std::numeric_limits<qsizetype>::max()) const;
     // Shows where a hit lives and selects it; the search ends.
     void reveal(const Place& place, const QUuid& id);
 

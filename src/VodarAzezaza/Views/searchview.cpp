@@ -217,7 +217,7 @@ void SearchView::showEvent(QShowEvent* event)
 
 void SearchView::sync()
 {
-    const QList<SearchHit> hits = model_.search().hits().mid(0, maxHits);
+    const QList<SearchHit> hits = model_.search().hits(maxHits);
 
     QHash<QUuid, SearchHitRow*> kept;
     order_.clear();

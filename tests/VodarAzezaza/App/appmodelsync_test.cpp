@@ -549,6 +549,15 @@ TEST_F(AppModelSync, ASearchWritesAndPublishesNothingUntilARevealedHitIsEdited)
     EXPECT_FALSE(there.first().done);
     EXPECT_TRUE(publishedDays().contains(thatDay));
     EXPECT_TRUE(loaded(publishedDays()));
+
+    // Hits of the plan and of what the search read together, as many as asked for.
+    m.search().setSearchText("water week 1");
+    const QList<SearchHit> all = m.search().hits();
+    const auto revealed = std::find_if(all.cbegin(), all.cend(), [&](const SearchHit& h) { return h.thing.id == hit.thing.id; });
+    ASSERT_NE(revealed, all.cend());
+    const qsizetype upTo = (revealed - all.cbegin()) + 1;
+    ASSERT_GT(all.size(), upTo) << "read hits on both sides of the plan's";
+    EXPECT_EQ(m.search().hits(upTo), all.mid(0, upTo));
 }
 
 // A store an older planner filled with every week it had read: the start does not
