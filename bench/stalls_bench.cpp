@@ -20,6 +20,7 @@
 #include "plannerapp.h"
 #include "plannercontent.h"
 #include "plansearch.h"
+#include "searchview.h"
 #include "pembysync.h"
 #include "sqlite.h"
 #include "tenyears.h"
@@ -204,12 +205,14 @@ int appChild(int argc, char** argv, const QByteArray& kind)
     timer.start();
     m.search().beginSearch();
     const double readMs = double(timer.nsecsElapsed()) / 1e6;
+    // The hits the sheet shows; how many there are in all is counted apart.
     m.search().setSearchText(QStringLiteral("milk"));
-    const qsizetype hits = m.search().hits().size();
+    (void)m.search().hits(SearchView::maxHits);
     const double searchMs = double(timer.nsecsElapsed()) / 1e6;
     std::fprintf(stderr, "read for the search %.1f ms, then the hits %.1f ms\n", readMs, searchMs - readMs);
     QCoreApplication::processEvents();
     const double searchStall = heartbeat.take();
+    const qsizetype hits = m.search().hits().size();
     const auto [rss, hwm] = residentKiB();
     m.search().setSearching(false);
     waitFor([] { return false; }, 100);
