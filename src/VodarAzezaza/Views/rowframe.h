@@ -36,6 +36,8 @@ public:
     ~RowFrame() override;
 
     bool isHovering() const { return hovering_; }
+    // How much of the hover wash the row shows now: 1 under the pointer, 0 otherwise.
+    qreal hoverAmount() const { return hoverAmount_; }
     bool isDimmed() const { return dimmed_; }
     // The detail popover while one is open from this row.
     Popover* popover() const { return popover_; }

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -216,14 +220,22 @@ TEST(AppModelStartup, ANewToastReplacesTheOldOneAndGetsItsOwnTime)
     AppModel& m = h.start();
     QElapsedTimer clock;
     clock.start();
+    // Each change as it happens, timed by the change itself: a wait here that runs
+    // late on a loaded machine cannot make the toast look as if it went early.
+    std::vector<std::pair<qint64, std::optional<QString>>> changes;
+    QObject::connect(&m, &AppModel::toastChanged, &m, [&] { changes.emplace_back(clock.elapsed(), m.toast()); });
     m.showToast("first");
     QTest::qWait(200);
-    m.showToast("second");
     const qint64 second = clock.elapsed();
-    QTest::qWait(200);
+    m.showToast("second");
+    const std::size_t shown = changes.size();
     EXPECT_EQ(m.toast(), "second");
     ASSERT_TRUE(waitUntil([&] { return !m.toast(); }));
-    EXPECT_GE(clock.elapsed() - second, 300);
+    // The first timer's end, 100 ms in, did not take the second toast away: it went
+    // only once its own time was up.
+    ASSERT_EQ(changes.size(), shown + 1);
+    EXPECT_EQ(changes.back().second, std::nullopt);
+    EXPECT_GE(changes.back().first - second, 300);
 }
 
 TEST(AppModelStartup, ABurstOfSavesSyncsOnceAfterTheLast)

@@ -753,9 +753,10 @@ TEST_F(AppModelSync, ALockHeldPastTheWaitCostsOneWaitAndTheRowsArriveOnceItGoes)
     // The sibling says it changed something: the tick still waiting to be published
     // is not taken back from the row that has not heard of it yet.
     const int heard = todo.heard;
+    const int reads = m.familyRefreshes();
     todo.post();
     ASSERT_TRUE(waitUntil([&] { return todo.heard > heard; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return m.familyRefreshes() > reads; })) << "the planner reads the store";
     EXPECT_TRUE(m.planner().thing(idOf(m.planner(), "buy milk"))->done);
 
     ASSERT_TRUE(lock.exec("COMMIT;"));

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -469,6 +471,9 @@ TEST(FamilySyncRun, NoEditOfEitherSideIsLost)
                 });
             };
 
+            // Where the sibling says it changed something: how often the planner had read
+            // the store before.
+            std::optional<int> readsBeforePost;
             switch (when) {
             case When::InTheDelay:
                 renameHere();
@@ -476,17 +481,20 @@ TEST(FamilySyncRun, NoEditOfEitherSideIsLost)
                 siblingEdits(nullptr);
                 // The sync runs before the sibling's notification is heard.
                 m->flushSync();
+                readsBeforePost = m->familyRefreshes();
                 todo.post();
                 break;
             case When::UnderALock: {
                 SqliteConnection lock = SqliteConnection::open(h.familyPath()).connection;
                 ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE;"));
                 renameHere();
-                QTest::qWait(150);  // the sync meets the lock, and tries again
+                // The sync meets the lock, and is to try again.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return m->syncWaits(); }, 5000));
                 EXPECT_TRUE(m->syncPending());
                 siblingEdits(&lock);
                 ASSERT_TRUE(lock.exec("COMMIT;"));
                 m->flushSync();
+                readsBeforePost = m->familyRefreshes();
                 todo.post();
                 break;
             }
@@ -513,7 +521,10 @@ TEST(FamilySyncRun, NoEditOfEitherSideIsLost)
             }
             ASSERT_TRUE(waitUntil([&] { return !m->syncPending(); }, 5000));
             settle(*m);
-            QTest::qWait(50);
+            if (readsBeforePost) {
+                ASSERT_TRUE(waitUntil([&] { return m->familyRefreshes() > *readsBeforePost; }, 5000))
+                    << "the planner reads what the sibling said it changed";
+            }
             settle(*m);
 
             const auto check = [&](const char* where, const QString& titleA, bool doneA, const QString& titleB) {
@@ -586,8 +597,9 @@ TEST(FamilySyncOthers, ChangesUnderAnotherAppsLockWaitAndArriveOnceItGoes)
     EXPECT_EQ(shown("T2").title, "post both letters");
     EXPECT_FALSE(shown("T3").done);
     // A sibling's notification meanwhile reads the store, which has none of it yet.
+    const int reads = m.familyRefreshes();
     todo.post();
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([&] { return m.familyRefreshes() > reads; }, 5000));
     EXPECT_TRUE(shown("T1").done);
     EXPECT_EQ(shown("T2").title, "post both letters");
     EXPECT_EQ(storedRow(todo.store, "T1")->title, "buy stamps");

@@ -14,11 +14,12 @@
 
 namespace {
 
-// Waits until `done` holds or a second has passed; then lets any stray delivery arrive.
+// Waits until `done` holds, as long as a loaded machine may take; then lets any stray
+// delivery arrive.
 template <class Pred>
 void settle(Pred done)
 {
-    QDeadlineTimer deadline(1000);
+    QDeadlineTimer deadline(5000);
     while (!done() && !deadline.hasExpired())
         QTest::qWait(5);
     QTest::qWait(100);

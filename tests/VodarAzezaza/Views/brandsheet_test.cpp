@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -287,7 +288,14 @@ QImage render(ColorScheme scheme)
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), line->mapToGlobal(QPointF(5, 5)));
         QCoreApplication::sendEvent(line, &enter);
     }
-    QTest::qWait(EmptyLine::fadeMs + 50);
+    // The boxes under the pointer fade in, then the sheet is drawn.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(sheet.hovered.cbegin(), sheet.hovered.cend(), [](const EmptyLine* line) {
+                return qFuzzyCompare(line->boxOpacity(), EmptyLine::hoverOpacity);
+            });
+        },
+        5000));
     for (CheckButton* check : sheet.popping)
         QTest::mouseClick(check, Qt::LeftButton);
     return sheet.grab().toImage();

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -204,10 +205,18 @@ TEST_F(NotesRender, TheNotesScreen)
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         h.model().notes().select(QStringLiteral("market"));
-        // The pointer rests on another row.
+        // The pointer comes to rest on another row (from the row above it: where the
+        // last picture left it, a move would be none).
         const QRect trip = view.list()->listView()->rowRect(QStringLiteral("trip"));
+        QTest::mouseMove(view.list()->listView()->viewport(), trip.center() - QPoint(0, trip.height()));
         QTest::mouseMove(view.list()->listView()->viewport(), trip.center());
-        QTest::qWait(200);
+        // Drawn once that row's fill has faded in.
+        const auto& notes = h.model().notes().notes();
+        const auto hovered = std::find_if(notes.cbegin(), notes.cend(),
+                                          [](const auto& note) { return note->id() == QStringLiteral("trip"); });
+        ASSERT_NE(hovered, notes.cend());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return qFuzzyCompare(view.list()->listView()->hoverAmount(hovered->get()), 1.0); }, 5000));
         const QImage image = view.grab().toImage();
         EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(1100, 640));
         expectBackground(image, scheme, QPoint(image.width() - 3, image.height() - 3));

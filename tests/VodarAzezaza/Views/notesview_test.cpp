@@ -299,8 +299,7 @@ TEST_F(NotesViewTest, AClickIntoTheNoteEndsARenameAndTheNoteKeepsTheKeys)
     QTest::mouseClick(text()->viewport(), Qt::LeftButton, {}, below);
     EXPECT_EQ(notes().renaming(), std::nullopt);
     EXPECT_EQ(note(QStringLiteral("n1"))->title(), QStringLiteral("Note 1 renamed"));
-    QTest::qWait(50);
-    EXPECT_TRUE(text()->hasFocus());
+    EXPECT_TRUE(waitUntil([&] { return text()->hasFocus(); }));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
     EXPECT_EQ(shown(text()), QStringLiteral("Note 1 renamed\nline of note 1!"));
 }

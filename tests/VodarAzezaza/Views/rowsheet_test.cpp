@@ -157,11 +157,12 @@ QImage render(ColorScheme scheme)
     day->dropSpot().setSpot(DropSpot::below(ThingRow::rowID(idOf(m.planner(), "plain open thing"))));
     capped->dropSpot().setSpot(DropSpot::end());
     QCoreApplication::processEvents();
-    if (QWidget* hovered = day->row(ThingRow::rowID(idOf(m.planner(), "hovered")))) {
+    if (RowFrame* hovered = day->row(ThingRow::rowID(idOf(m.planner(), "hovered")))) {
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), hovered->mapToGlobal(QPointF(5, 5)));
         QCoreApplication::sendEvent(hovered, &enter);
+        // Drawn once its wash has faded in.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(hovered->hoverAmount(), 1.0); }, 5000));
     }
-    QTest::qWait(RowFrame::hoverMs + 50);
     sheet->adjustSize();
     const QImage image = sheet->grab().toImage();
     m.drag().setDragging({});

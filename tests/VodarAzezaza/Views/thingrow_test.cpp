@@ -12,6 +12,7 @@
 #include "viewharness.h"
 #include "zcount.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
@@ -21,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -455,6 +458,13 @@ std::string names(const QList<QWidget*>& lines)
         out += (qobject_cast<EmptyLine*>(w) ? std::string("(empty line)") : w->accessibleName().toStdString()) + "; ";
     return out;
 }
+// No line of the column is still sliding to its place.
+bool settled(QWidget* column)
+{
+    const QList<QAbstractAnimation*> motions = column->findChildren<QAbstractAnimation*>();
+    return std::none_of(motions.cbegin(), motions.cend(),
+                        [](const QAbstractAnimation* a) { return a->state() == QAbstractAnimation::Running; });
+}
 QList<QWidget*> lineUnderThePointer(QWidget* column)
 {
     QList<QWidget*> out;
@@ -478,7 +488,7 @@ TEST_F(ThingRowTest, HoverMarksFollowThePointerWhenTheLinesMoveUnderIt)
         QTest::mouseRelease(column, Qt::LeftButton);
     ASSERT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
     const auto follows = [&] {
-        const bool same = QTest::qWaitFor([&] { return hoveredLines(column) == lineUnderThePointer(column); }, 1000);
+        const bool same = QTest::qWaitFor([&] { return hoveredLines(column) == lineUnderThePointer(column); }, 5000);
         if (!same)
             std::cerr << "hovered: " << names(hoveredLines(column)) << " under: " << names(lineUnderThePointer(column)) << "\n";
         return same;
@@ -489,7 +499,7 @@ TEST_F(ThingRowTest, HoverMarksFollowThePointerWhenTheLinesMoveUnderIt)
 
     // A new thing at the top pushes the rows down under the still pointer.
     m.commit([](Planner& p) { p.add(Thing::make("pushed in"), today, 0); });
-    QTest::qWait(400);  // the rows slide into place
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(column); }, 5000)) << "the rows slide into place";
     ASSERT_EQ(lineUnderThePointer(column), (QList<QWidget*>{row("first")}));
     EXPECT_TRUE(follows());
     EXPECT_FALSE(row("second")->isHovering());
@@ -513,7 +523,7 @@ TEST_F(ThingRowTest, HoverMarksFollowThePointerWhenTheLinesMoveUnderIt)
     ASSERT_TRUE(empty);
     ASSERT_TRUE(empty->isHovering());
     m.deleteFromMenu(id("pushed in"));
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(column); }, 5000));
     EXPECT_TRUE(follows());
     EXPECT_EQ(hoveredLines(column).size(), lineUnderThePointer(column).size());
 }

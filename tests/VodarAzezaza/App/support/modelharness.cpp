@@ -123,6 +123,7 @@ void ModelHarness::usePrivateBus()
 Sibling::Sibling(ModelHarness& harness)
     : store(harness.root() + QStringLiteral("/family.db"))
     , connection(harness.privateBus->connect(QStringLiteral("todo")))
+    , planner_(harness.bus)
 {
     auto* observer = new PembySyncObserver;
     observer_.reset(observer);
@@ -140,6 +141,10 @@ void Sibling::post()
 int Sibling::postsDuring(const std::function<void()>& operation)
 {
     const auto marker = [this] {
+        // A blocking call on the planner's connection returns once the daemon has handled
+        // what the planner sent before it, so the sibling hears that ahead of the marker.
+        if (planner_)
+            planner_->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
         const int before = heard;
         post();
         EXPECT_TRUE(waitUntil([&] { return heard > before; }));

@@ -215,6 +215,8 @@ public:
 
 private:
     std::unique_ptr<QObject> observer_;
+    // The planner's connection, whose posts go through the bus daemon in order.
+    std::optional<QDBusConnection> planner_;
 };
 
 // Waits (spinning the event loop) until `done` holds, at most `ms`; whether it did.
