@@ -3,6 +3,7 @@
 // checks what the pictures must show.
 #include "editorfixture.h"
 
+#include "formatcontrol.h"
 #include "formatpopover.h"
 #include "popover.h"
 #include "richtext.h"
@@ -15,6 +16,8 @@
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +54,20 @@ QList<Para> everyKind()
         {QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05DC\u05DB\u05D5\u05DD")},
         {"The end."},
     };
+}
+
+// Pixels of `area` of the picture that are exactly `colour`, opaque.
+int pixelsOf(const QImage& picture, const QRect& area, const QColor& colour)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    const qreal scale = picture.devicePixelRatio();
+    const QRect pixels = QRectF(QPointF(area.topLeft()) * scale, QSizeF(area.size()) * scale).toAlignedRect();
+    int n = 0;
+    for (int y = std::max(0, pixels.top()); y <= std::min(argb.height() - 1, pixels.bottom()); ++y) {
+        for (int x = std::max(0, pixels.left()); x <= std::min(argb.width() - 1, pixels.right()); ++x)
+            n += argb.pixel(x, y) == (colour.rgb() | 0xff000000u);
+    }
+    return n;
 }
 
 void decorate(ShownEditor& shown)
@@ -121,5 +138,24 @@ TEST(NoteEditorRender, FormatPopoverLightAndDark)
         popover.adjustSize();
         const QImage image = popover.grab().toImage();
         ASSERT_TRUE(image.save(pngPath(dark ? u"format-popover-dark"_qs : u"format-popover-light"_qs)));
+
+        // The surface in the palette's window colour; the paragraph's style and its list
+        // lit in the palette's highlight, and nothing else.
+        const QPalette& colours = shown.editor().palette();
+        EXPECT_GT(pixelsOf(image, popover.rect(), colours.color(QPalette::Window)), image.width() * image.height() / 2);
+        const auto* content = popover.findChild<FormatPopoverViewController*>();
+        ASSERT_TRUE(content);
+        for (const QString& action : {u"formatTitle:"_qs, u"formatHeading:"_qs, u"formatSubheading:"_qs, u"formatBody:"_qs,
+                                     u"toggleBold:"_qs, u"toggleItalic:"_qs, u"toggleUnderline:"_qs, u"toggleBullets:"_qs,
+                                     u"toggleNumbers:"_qs, u"toggleChecklist:"_qs, u"insertDivider:"_qs,
+                                     u"toggleCollapsibleSection:"_qs}) {
+            SCOPED_TRACE(action.toStdString());
+            const FormatControl* control = content->control(action);
+            ASSERT_TRUE(control);
+            const bool lit = action == u"formatBody:"_qs || action == u"toggleNumbers:"_qs;
+            EXPECT_EQ(control->isOn(), lit);
+            const QRect area(control->mapTo(&popover, QPoint()), control->size());
+            EXPECT_EQ(pixelsOf(image, area, colours.color(QPalette::Highlight)) > 100, lit);
+        }
     }
 }

@@ -2,9 +2,13 @@
 // be made says why and leaves no file behind.
 #include "renderer.h"
 
+#include "appearance.h"
 #include "appmodel.h"
+#include "boardtesting.h"
 #include "launch.h"
 #include "modelharness.h"
+#include "palette.h"
+#include "pembyfont.h"
 #include "sheets.h"
 #include "sheetstub.h"
 
@@ -31,6 +35,10 @@ protected:
 
 TEST_F(RendererTest, DrawsTheBoardOfTheModeAtTheBoardsSize)
 {
+    // The font and the appearance, as the program sets them before a render.
+    PembyFont::install(PembyFont::embedded(), QDir::tempPath());
+    Appearance appearance({ColorScheme::Light, nullptr, {}});
+    appearance.makeAppWide();
     AppModel& m = h.start();
     m.add(QStringLiteral("call the dentist"), Place::onDay(today));
     for (const Mode mode : {Mode::Week, Mode::Month, Mode::Notes}) {
@@ -39,7 +47,11 @@ TEST_F(RendererTest, DrawsTheBoardOfTheModeAtTheBoardsSize)
         const QString path = out(modeRawValue(mode) + ".png");
         const Status drawn = Renderer::render(m, launch, path, quick);
         ASSERT_TRUE(drawn) << drawn.errorText().toStdString();
-        EXPECT_EQ(QImage(path).size(), QSize(1100, 640));
+        const QImage picture(path);
+        EXPECT_EQ(picture.size(), QSize(1100, 640));
+        // The board itself: on the side's background, with its headings and lines.
+        EXPECT_EQ(commonColour(picture).name(), Palette::pembyBackground.light().name());
+        EXPECT_GT(inkPixels(picture, picture.rect()), 1000);
     }
 }
 

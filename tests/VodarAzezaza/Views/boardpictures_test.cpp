@@ -1,10 +1,12 @@
 // Pictures of the boards to look at, light and dark: a filled week with and without the
 // split weekend, an empty week under its card, and a month. Written to the working
 // folder (or PEMBY_PICTURES_DIR) as week-board.png, week-board-seven.png,
-// empty-week.png and month-board.png.
+// empty-week.png and month-board.png, once each has been compared with what the board
+// should show.
 #include "appmodel.h"
 #include "boardselection.h"
 #include "boardtesting.h"
+#include "emptyweek.h"
 #include "modelharness.h"
 #include "monthview.h"
 #include "plannerlists.h"
@@ -68,7 +70,21 @@ void picture(const QString& name, const std::function<QWidget*(AppModel&)>& boar
         m.settings().setSplitWeekend(split);
         if (filled)
             fill(h, m);
-        sides[scheme == ColorScheme::Dark] = renderBoard([&] { return board(m); }, size, scheme);
+        const auto look = [&](const QWidget& window, const QImage& picture) {
+            SCOPED_TRACE((name + (scheme == ColorScheme::Dark ? " dark" : " light")).toStdString());
+            const int titles = expectBoardShown(window, picture, scheme);
+            EXPECT_GT(countColour(picture, Palette::yawn.light()), 0) << "today in the brand yellow";
+            if (filled) {
+                EXPECT_GT(titles, 0);
+            } else {
+                EXPECT_EQ(titles, 0);
+                // The card over the empty week: its face, remark and hint.
+                const auto* card = window.findChild<EmptyWeek*>();
+                ASSERT_TRUE(card && card->isVisible());
+                EXPECT_GT(inkPixels(picture, inPicture(picture, window, *card)), 200);
+            }
+        };
+        sides[scheme == ColorScheme::Dark] = renderBoard([&] { return board(m); }, size, scheme, look);
     }
     EXPECT_FALSE(savePictures(name, sides[0], sides[1]).isEmpty());
 }

@@ -5,6 +5,7 @@
 // (note-sheet-find-light.png, note-sheet-find-dark.png). Each picture is checked for
 // its size and its background.
 #include "appearance.h"
+#include "boardtesting.h"
 #include "findbar.h"
 #include "modelharness.h"
 #include "noteeditor.h"
@@ -226,8 +227,11 @@ TEST_F(NotesRender, TheNotesScreen)
         h.model().notes().select(std::nullopt);
         h.model().notes().setQuery(QStringLiteral("lighthouse keepers' soup"));
         QTest::qWait(20);
-        save(view.grab().toImage(),
-             scheme == ColorScheme::Dark ? QStringLiteral("notes-empty-dark.png") : QStringLiteral("notes-empty-light.png"));
+        const QImage empty = view.grab().toImage();
+        // The editor's side is the screen's background, with the yawning face on it.
+        expectBackground(empty, scheme, QPoint(empty.width() - 3, empty.height() - 3));
+        EXPECT_GT(countColour(empty, Palette::yawn.light()), 0);
+        save(empty, scheme == ColorScheme::Dark ? QStringLiteral("notes-empty-dark.png") : QStringLiteral("notes-empty-light.png"));
         h.model().notes().setQuery(QString());
     }
 }

@@ -31,7 +31,23 @@ int countColour(const QImage& image, const QColor& colour);
 
 // Renders `make()` in `scheme` at `size` as the app would draw it: the pixel font
 // registered, the palette of that side app-wide, the view in a window of that size.
-QImage renderBoard(const std::function<QWidget*()>& make, QSize size, ColorScheme scheme);
+// `look`, when given, sees the window and its picture while the window stands.
+QImage renderBoard(const std::function<QWidget*()>& make, QSize size, ColorScheme scheme,
+                   const std::function<void(const QWidget& window, const QImage& picture)>& look = {});
+
+// What a picture shows, to compare with what the view should show.
+// The colour most of `region` (the whole picture when null) has.
+QColor commonColour(const QImage& picture, const QRect& region = {});
+// Pixels of `region` that stand out from its most common colour as text and marks do;
+// rules and faint tints do not.
+int inkPixels(const QImage& picture, const QRect& region);
+// Where `local` (the whole widget when null) of a widget in `window` lies in its picture.
+QRect inPicture(const QImage& picture, const QWidget& window, const QWidget& widget, const QRect& local = {});
+// What every picture of a board shows, whatever it holds: the side's background over
+// most of it, each shown row's title and each month day's titles in ink that stands
+// out, and nothing under the number of a day without things. The number of titles it
+// looked at.
+int expectBoardShown(const QWidget& window, const QImage& picture, ColorScheme scheme);
 // The light and dark renders side by side, saved as `name` in the working folder (or in
 // PEMBY_PICTURES_DIR); the path it was written to, empty when it could not be written.
 QString savePictures(const QString& name, const QImage& light, const QImage& dark);
