@@ -37,4 +37,8 @@ for target in "${targets[@]}"; do
 done
 # No session bus in CI and none of the user's in a developer's run: every test gets
 # this private one, which starts none of the machine's installed services.
-exec dbus-run-session --config-file=tests/dbus-session.conf -- ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
+# LeakSanitizer's own tracer now and then crashes as a test process exits ("Tracer
+# caught signal 11") after every check passed; a failed test is run once more so that
+# crash fails nothing, while a fault that fails twice still fails the run.
+exec dbus-run-session --config-file=tests/dbus-session.conf -- \
+    ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" --repeat until-pass:2
