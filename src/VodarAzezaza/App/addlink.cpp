@@ -3,6 +3,7 @@
 #include "textfile.h"
 #include "textutil.h"
 
+#include <QLocale>
 #include <QUrlQuery>
 
 namespace {
@@ -79,6 +80,17 @@ std::optional<QList<QueryItem>> addLinkItems(QStringView link)
     return items;
 }
 
+QString tooMuch()
+{
+    return QStringLiteral("Too much at once. Nothing added.");
+}
+
+// 1000 as the toasts write it: 1,000.
+QString grouped(qsizetype n)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(n));
+}
+
 // The first item of that name decides; without a value it counts as absent.
 std::optional<QString> valueOf(const QList<QueryItem>& items, QStringView name)
 {
@@ -102,17 +114,39 @@ bool isOpenableLink(const QString& link)
     return scheme == u"mailto" || scheme == ownScheme;
 }
 
+namespace {
+
+// The fields of a mail link that every mail program reads alike (RFC 6068): anything
+// else a link from elsewhere asks of the mail program (a file of ours to attach, a
+// hidden copy) is not ours to pass on, whatever it is called.
+bool isCommonMailField(const QString& encodedName)
+{
+    const QString name = QUrl::fromPercentEncoding(encodedName.toUtf8()).toLower();
+    return name == u"to" || name == u"cc" || name == u"subject" || name == u"body";
+}
+
+// The addresses of a mail link's field, each as written, none blank.
+QStringList addressesOf(const QString& decoded)
+{
+    QStringList addresses;
+    for (const QString& piece : decoded.split(u',')) {
+        const QString address = piece.trimmed();
+        if (!address.isEmpty())
+            addresses.append(address);
+    }
+    return addresses;
+}
+
+} // namespace
+
 QUrl outgoingLink(const QUrl& url)
 {
     if (url.scheme() != u"mailto" || !url.hasQuery())
         return url;
-    // A link from elsewhere could name any file of ours to go out with the mail.
-    QUrlQuery query(url);
-    const QList<std::pair<QString, QString>> items = query.queryItems(QUrl::FullyEncoded);
+    const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyEncoded);
     QUrlQuery kept;
     for (const auto& [key, value] : items) {
-        const QString name = QUrl::fromPercentEncoding(key.toUtf8()).trimmed().toLower();
-        if (name != u"attach" && name != u"attachment")
+        if (isCommonMailField(key))
             kept.addQueryItem(key, value);
     }
     QUrl out = url;
@@ -128,11 +162,21 @@ std::optional<QString> linkDestination(const QString& link)
     if (url.scheme() == ownScheme)
         return std::nullopt;
     if (url.scheme() == u"mailto") {
-        QString to = url.path(QUrl::FullyDecoded);
-        const QString more = QUrlQuery(url).queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded);
-        if (!more.isEmpty())
-            to = to.isEmpty() ? more : to + QStringLiteral(", ") + more;
-        return to.isEmpty() ? QStringLiteral("a new mail") : to;
+        // Every recipient the mail goes to as it is handed on, copies too.
+        QStringList to = addressesOf(url.path(QUrl::FullyDecoded));
+        QStringList cc;
+        const QUrlQuery query(outgoingLink(url));
+        for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+            const QString name = key.toLower();
+            if (name == u"to")
+                to += addressesOf(value);
+            else if (name == u"cc")
+                cc += addressesOf(value);
+        }
+        QString where = to.isEmpty() ? QStringLiteral("a new mail") : to.join(QStringLiteral(", "));
+        if (!cc.isEmpty())
+            where += QStringLiteral(" (cc ") + cc.join(QStringLiteral(", ")) + u')';
+        return where;
     }
     // The encoded form of a host cannot pass for another one in look-alike letters.
     return url.host(QUrl::FullyEncoded);
@@ -155,21 +199,50 @@ std::optional<AddLink> AddLink::read(const QString& link)
     if (valueOf(*items, u"handoff")) {
         request.handoff = true;
     } else if (const auto payload = valueOf(*items, u"things")) {
-        if (payload->size() <= maxPayload)
+        if (payload->size() > maxPayload) {
+            request.refused = tooMuch();
+        } else {
             request.things = PembyThings::thingsFromLinkPayload(*payload).value_or(QList<PembyThing>());
+            request.refused = pastTheCaps(request.things);
+            if (request.refused)
+                request.things.clear();
+        }
     } else if (const auto title = valueOf(*items, u"title")) {
         PembyThing thing;
         thing.title = pemby::titleText(*title);
         thing.note = valueOf(*items, u"note").value_or(QString());
         thing.link = valueOf(*items, u"from");
-        if (!thing.title.isEmpty() && thing.title.size() <= maxTitle && thing.note.size() <= maxNote)
-            request.things.append(thing);
+        if (!thing.title.isEmpty()) {
+            request.refused = pastTheCaps({thing});
+            if (!request.refused)
+                request.things.append(thing);
+        }
     }
     keepOpenableLinks(request.things);
     const std::optional<QString> dayText = valueOf(*items, u"day");
     request.day = dayText ? Day::fromIso(*dayText) : std::nullopt;
     request.toList = valueOf(*items, u"list").has_value();
     return request;
+}
+
+std::optional<QString> AddLink::pastTheCaps(const QList<PembyThing>& things)
+{
+    const auto nothing = [](const QString& what) { return what + QStringLiteral(". Nothing added."); };
+    if (things.size() > maxThings)
+        return nothing(QStringLiteral("More than ") + grouped(maxThings) + QStringLiteral(" things at once"));
+    for (const PembyThing& thing : things) {
+        if (thing.title.size() > maxTitle)
+            return nothing(QStringLiteral("A title over ") + grouped(maxTitle) + QStringLiteral(" characters"));
+        if (thing.note.size() > maxNote)
+            return nothing(QStringLiteral("A note over ") + grouped(maxNote) + QStringLiteral(" characters"));
+        if (thing.steps.size() > maxSteps)
+            return nothing(QStringLiteral("More than ") + grouped(maxSteps) + QStringLiteral(" steps to a thing"));
+        for (const PembyStep& step : thing.steps) {
+            if (step.title.size() > maxTitle)
+                return nothing(QStringLiteral("A step over ") + grouped(maxTitle) + QStringLiteral(" characters"));
+        }
+    }
+    return std::nullopt;
 }
 
 void AddLink::keepOpenableLinks(QList<PembyThing>& things)

@@ -101,6 +101,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->drag.reset(new BoardDrag(*this));
     d_->search.reset(new PlanSearch(*this));
     d_->noteFiles = std::make_unique<ThingNoteFiles>(notesFolder, services.writesFiles);
+    d_->incomingNotes = new IncomingNotes(*d_->noteFiles, this);
     d_->readEvents = services.readEvents ? std::move(services.readEvents) : calendarRead(services.zone);
     d_->clock = std::move(services.now);
     d_->zone = services.zone;

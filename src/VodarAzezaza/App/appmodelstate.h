@@ -10,6 +10,7 @@
 #include "boardselection.h"
 #include "focuspanelcontroller.h"
 #include "focusmode.h"
+#include "incomingnotes.h"
 #include "otherapps.h"
 #include "plannerlists.h"
 #include "plannersettings.h"
@@ -165,6 +166,8 @@ struct AppModel::State {
     std::unique_ptr<BoardDrag> drag;
     std::unique_ptr<PlanSearch> search;
     std::unique_ptr<ThingNoteFiles> noteFiles;
+    // Rich notes of things coming in from outside, on their way to the notes folder.
+    IncomingNotes* incomingNotes = nullptr;
     std::unique_ptr<PembyClipboard> clipboard;
     // Why the last roll-over was held back, while it is.
     std::optional<QString> rollOverHeld;

@@ -7,6 +7,7 @@
 #include "logcategories.h"
 #include "pembythings.h"
 #include "textutil.h"
+#include "thingnotes.h"
 
 namespace {
 
@@ -254,19 +255,39 @@ QList<QUuid> BoardDrag::addNewThings(const QList<PembyThing>& records, const Pla
     // A list that is not there takes nothing, and gets no note files written for it.
     if (!takesThings(place))
         return {};
-    QList<Thing> things;
+    QList<std::optional<QString>> noteIDs;
     std::optional<QString> noteFailure;
     for (const PembyThing& record : records) {
-        Thing thing = record.toThing();
-        if (thing.title.isEmpty())
-            continue;
-        if (record.rtf) {
-            const QString noteID = pemby::newUuidLower();
-            if (const Status written = model_.thingNotes().writeNote(noteID, *record.rtf))
-                thing.noteID = noteID;
+        // Rich text from elsewhere goes into the notes folder as the planner writes it;
+        // what does not read as a note leaves the thing its plain note.
+        std::optional<QString> noteID;
+        const std::optional<QByteArray> rtf = record.rtf && !record.toThing().title.isEmpty()
+            ? ThingNotes::rewritten(*record.rtf) : std::nullopt;
+        if (rtf) {
+            const QString id = pemby::newUuidLower();
+            if (const Status written = model_.thingNotes().writeNote(id, *rtf))
+                noteID = id;
             else
                 noteFailure = written.errorText();
+        } else if (record.rtf) {
+            qCInfo(lcDrag) << "rich text that does not read as a note was left out; the plain note stays";
         }
+        noteIDs.append(noteID);
+    }
+    return addNewThings(records, place, noteIDs, noteFailure);
+}
+
+QList<QUuid> BoardDrag::addNewThings(const QList<PembyThing>& records, const Place& place,
+                                     const QList<std::optional<QString>>& noteIDs, std::optional<QString> noteFailure)
+{
+    if (!takesThings(place))
+        return {};
+    QList<Thing> things;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        Thing thing = records[i].toThing();
+        if (thing.title.isEmpty())
+            continue;
+        thing.noteID = noteIDs.value(i);
         things.append(thing);
     }
     if (things.isEmpty())

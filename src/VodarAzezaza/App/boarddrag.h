@@ -61,8 +61,12 @@ private:
     explicit BoardDrag(AppModel& model) : model_(model) {}
 
     bool dropped(const QStringList& texts, const Place& place, std::optional<int> before);
-    // The ids of the things added, in order; the add links use it too.
+    // The ids of the things added, in order; the add links use it too. `noteIDs`: the
+    // note files already written for the records (none each: no rich note), instead of
+    // writing their rich text here; `noteFailure` why one could not be.
     QList<QUuid> addNewThings(const QList<PembyThing>& things, const Place& place);
+    QList<QUuid> addNewThings(const QList<PembyThing>& things, const Place& place,
+                              const QList<std::optional<QString>>& noteIDs, std::optional<QString> noteFailure);
     bool takesThings(const Place& place) const;
 
     AppModel& model_;

@@ -21,9 +21,9 @@
 
 namespace {
 
-// Big enough for a handful of things with long rich-text notes; a larger file is not
-// a hand-off from the family.
-constexpr qint64 handoffCap = 32 * 1024 * 1024;
+// Big enough for a thousand things (what one way in takes at once), a good many with
+// rich-text notes; a larger file is not a hand-off from the family.
+constexpr qint64 handoffCap = 8 * 1024 * 1024;
 
 // Standard base64 exactly: the 64 letters, padded to a multiple of four, "=" only at
 // the end. Qt's decoder would quietly skip what it does not know.

@@ -33,6 +33,17 @@ QString asThePlanKeepsIt(QStringView text)
 
 } // namespace
 
+std::optional<QByteArray> ThingNotes::rewritten(const QByteArray& rtf)
+{
+    if (rtf.size() > maxForeignRtf)
+        return std::nullopt;
+    const std::optional<RichText::Decoded> read = RichText::decode(rtf);
+    // The document always ends in one paragraph mark of its own.
+    if (!read || !read->text || read->text->characterCount() - 1 > AddLink::maxNote)
+        return std::nullopt;
+    return RichText::encode(*read->text, read->collapsible, read->collapsed, read->created);
+}
+
 ThingNotes::NoteContent ThingNotes::noteContent(const QUuid& id) const
 {
     const auto thing = model_.d_->planner.thing(id);

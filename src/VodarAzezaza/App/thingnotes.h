@@ -43,6 +43,13 @@ public:
     bool saveNote(const QUuid& id, const std::optional<QByteArray>& rtf, const QString& plain);
     // Writes the rich text of a note, creating the notes folder when needed.
     Status writeNote(const QString& noteID, const QByteArray& rtf);
+    // Rich text that came from elsewhere (a link, a hand-off, the clipboard) as the
+    // planner writes a note typed here: read by the RTF reader and written anew by the
+    // writer, never byte for byte into the folder the sibling apps read. None when it
+    // does not read as RTF or holds more than a note may.
+    static std::optional<QByteArray> rewritten(const QByteArray& rtf);
+    // Rich text from elsewhere is looked at only up to this size.
+    static constexpr qsizetype maxForeignRtf = 4 * 1024 * 1024;
 
 private:
     friend class AppModel;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TEST(AddLink, ReadingALinkSaysWhatItAsksForAndChangesNothing)
 {
     const Day april{2026, 4, 10};
@@ -54,4 +56,61 @@ TEST(AddLink, OnlyLinksThePlannerOpensAreKept)
     EXPECT_EQ(things[3].link, std::nullopt);
     EXPECT_TRUE(isOwnLink(QUrl("vodarazezaza://add?title=x")));
     EXPECT_FALSE(isOwnLink(QUrl("https://example.org")));
+}
+
+// Whatever way things come in, they are held to what the add link takes: a thousand at
+// most, each title within a thousand characters, each note within a hundred thousand,
+// and at most a thousand steps of such titles; past any of it, none is added.
+TEST(AddLink, ThingsPastWhatAWayInTakesAreRefusedWhole)
+{
+    const auto thing = [](const QString& title) {
+        PembyThing t;
+        t.title = title;
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::function<QList<PembyThing>()> things;
+        std::optional<QString> refused;
+    };
+    const Case cases[] = {
+        {"a thousand things, at their bounds",
+         [&] {
+             QList<PembyThing> things(AddLink::maxThings, thing(QString(AddLink::maxTitle, u'x')));
+             things[0].note = QString(AddLink::maxNote, u'n');
+             things[0].steps = QList<PembyStep>(AddLink::maxSteps, PembyStep{QString(AddLink::maxTitle, u's'), false});
+             return things;
+         },
+         std::nullopt},
+        {"one thing more", [&] { return QList<PembyThing>(AddLink::maxThings + 1, thing("x")); },
+         "More than 1,000 things at once. Nothing added."},
+        {"a title one character longer",
+         [&] { return QList<PembyThing>{thing("a"), thing(QString(AddLink::maxTitle + 1, u'x'))}; },
+         "A title over 1,000 characters. Nothing added."},
+        {"a note one character longer",
+         [&] {
+             PembyThing t = thing("a");
+             t.note = QString(AddLink::maxNote + 1, u'n');
+             return QList<PembyThing>{t};
+         },
+         "A note over 100,000 characters. Nothing added."},
+        {"one step more",
+         [&] {
+             PembyThing t = thing("a");
+             t.steps = QList<PembyStep>(AddLink::maxSteps + 1, PembyStep{"s", false});
+             return QList<PembyThing>{t};
+         },
+         "More than 1,000 steps to a thing. Nothing added."},
+        {"a step's title one character longer",
+         [&] {
+             PembyThing t = thing("a");
+             t.steps = {PembyStep{QString(AddLink::maxTitle + 1, u's'), false}};
+             return QList<PembyThing>{t};
+         },
+         "A step over 1,000 characters. Nothing added."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AddLink::pastTheCaps(c.things()), c.refused);
+    }
 }

@@ -3,6 +3,7 @@
 #include "boardselection.h"
 #include "modelharness.h"
 #include "otherapps.h"
+#include "richtext.h"
 #include "textutil.h"
 
 #include <QDir>
@@ -302,7 +303,14 @@ TEST(AppModelDrag, AddedRecordsBringTheirNotes)
     ASSERT_TRUE(things[0].noteID);
     EXPECT_TRUE(pemby::isUuidText(*things[0].noteID));
     EXPECT_EQ(*things[0].noteID, things[0].noteID->toLower());
-    EXPECT_EQ(m.thingNotes().noteContent(things[0].id), (ThingNotes::NoteContent{QByteArray("{\\rtf1 two litres}"), "two litres"}));
+    // Written as the planner writes a note, not byte for byte.
+    const ThingNotes::NoteContent content = m.thingNotes().noteContent(things[0].id);
+    EXPECT_EQ(content.plain, "two litres");
+    ASSERT_TRUE(content.rtf);
+    EXPECT_NE(*content.rtf, QByteArray("{\\rtf1 two litres}"));
+    const auto read = RichText::decode(*content.rtf);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text->toPlainText().trimmed(), "two litres");
     EXPECT_EQ(things[1].noteID, std::nullopt);
     EXPECT_TRUE(things[1].done);
     EXPECT_EQ(things[1].steps, (QList<Step>{{"a step", true}}));

@@ -1,9 +1,10 @@
 #include "addlink.h"
 #include "appmodel.h"
 #include "boardselection.h"
-#include "plansearch.h"
 #include "modelharness.h"
 #include "plannerlists.h"
+#include "plansearch.h"
+#include "richtext.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,6 +251,14 @@ TEST(AppModelFocus, TheAddLinkAddsWhatItCarries)
     const auto ignored = [](const char* name, const QString& link) {
         return Case{name, link, {}, today, {}, {}, Day{2026, 3, 18}};
     };
+    // More than a link may bring: nothing added, and the toast says why.
+    const auto refused = [](const char* name, const QString& link, const QString& toast,
+                            const QStringList& handoff = {}) {
+        return Case{name, link, handoff, today, {}, toast, Day{2026, 3, 18}};
+    };
+    QStringList thousandAndOne;
+    for (int i = 0; i <= AddLink::maxThings; ++i)
+        thousandAndOne.append(QString::number(i));
     const QList<Case> cases{
         {"a title goes to today", add + "title=%20buy%20milk%0A", {}, today, {"buy milk"}, "Added. From elsewhere.",
          wednesday},
@@ -274,7 +283,16 @@ TEST(AppModelFocus, TheAddLinkAddsWhatItCarries)
         {"things of a payload", add + "things=" + payload({"a", "b"}), {}, today, {"a", "b"},
          "2 added. From elsewhere.", wednesday},
         ignored("a payload that is no base64", add + "things=!!!&title=milk"),
-        ignored("a payload too large", add + "things=" + payload({QString(AddLink::maxPayload, u'x')})),
+        refused("a payload too large", add + "things=" + payload({QString(AddLink::maxPayload, u'x')}),
+                "Too much at once. Nothing added."),
+        refused("a payload of more than a thousand things", add + "things=" + payload(thousandAndOne),
+                "More than 1,000 things at once. Nothing added."),
+        refused("a payload with a title too long", add + "things=" + payload({"a", longTitle}),
+                "A title over 1,000 characters. Nothing added."),
+        refused("a hand-off of more than a thousand things", add + "handoff=1",
+                "More than 1,000 things at once. Nothing added.", thousandAndOne),
+        refused("a hand-off with a title too long", add + "handoff=1", "A title over 1,000 characters. Nothing added.",
+                {"a", longTitle}),
         {"the hand-off comes first", add + "handoff=1&things=" + payload({"a"}) + "&title=milk", {"handed", "over"},
          today, {"handed", "over"}, "2 added. From elsewhere.", wednesday},
         ignored("a hand-off with nothing waiting", add + "handoff=1&title=milk"),
@@ -282,8 +300,8 @@ TEST(AppModelFocus, TheAddLinkAddsWhatItCarries)
          "Added. From elsewhere.", wednesday},
         ignored("a stray percent", add + "title=100%"),
         ignored("bytes that are no UTF-8", add + "title=%FF"),
-        ignored("a title too long", add + "title=" + longTitle),
-        ignored("a note too long", add + "title=milk&note=" + longNote),
+        refused("a title too long", add + "title=" + longTitle, "A title over 1,000 characters. Nothing added."),
+        refused("a note too long", add + "title=milk&note=" + longNote, "A note over 100,000 characters. Nothing added."),
         ignored("a link too long in all", add + "title=milk&x=" + QString(AddLink::maxText, u'x')),
     };
     for (const Case& c : cases) {
@@ -298,8 +316,9 @@ TEST(AppModelFocus, TheAddLinkAddsWhatItCarries)
         m.open(c.link);
         if (c.added.isEmpty()) {
             EXPECT_EQ(m.planner(), before);
-            EXPECT_EQ(m.toast(), std::nullopt);
+            EXPECT_EQ(m.toast(), c.toast.isEmpty() ? std::nullopt : std::optional(c.toast));
             EXPECT_EQ(m.anchor(), c.anchor);
+            EXPECT_FALSE(QFile::exists(h.handoffFolder() + "/handoff.json")) << "a hand-off is taken in any case";
             continue;
         }
         EXPECT_EQ(titlesOn(m, c.place), c.added);
@@ -339,6 +358,55 @@ TEST(AppModelFocus, TheAddLinkKeepsOnlyLinksThePlannerOpens)
     }
 }
 
+// Rich text in a payload is read as a note and written anew by the planner's own RTF
+// writer, never byte for byte into the notes folder the sibling apps read; what does
+// not read as a note leaves the thing its plain note and writes no file.
+TEST(AppModelFocus, RichTextOfAPayloadIsWrittenAsThePlannerWritesANote)
+{
+    const QByteArray rich = "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}{\\*\\sibling-only hidden words}"
+                            "\\f0\\fs26 two \\b litres\\b0\\par}";
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        bool file;  // a note file is written
+    };
+    const Case cases[] = {
+        {"rich text", rich, true},
+        {"bytes that are no RTF", "not rich at all", false},
+        {"rich text of more than a note's length", "{\\rtf1\\ansi " + QByteArray(AddLink::maxNote + 10, 'x') + "}",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelHarness h;
+        AppModel& m = h.start();
+        QJsonObject record{{"title", "milk"}, {"note", "two litres"}, {"rtf", QString::fromLatin1(c.rtf.toBase64())}};
+        const QString link = "vodarazezaza://add?things="
+            + QString::fromLatin1(QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact).toBase64(
+                QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        m.open(link);
+        // Rich notes are written off the window thread; the thing comes once they are.
+        ASSERT_TRUE(waitUntil([&] { return !idOf(m.planner(), "milk").isNull(); }));
+        EXPECT_EQ(m.toast(), "Added. From elsewhere.");
+        const auto thing = m.planner().thing(idOf(m.planner(), "milk"));
+        ASSERT_TRUE(thing);
+        EXPECT_EQ(thing->note, "two litres");
+        EXPECT_EQ(thing->noteID.has_value(), c.file);
+        if (!thing->noteID) {
+            EXPECT_TRUE(QDir(h.notesFolder()).entryList(QDir::Files).isEmpty());
+            continue;
+        }
+        QFile file(h.notesFolder() + "/" + *thing->noteID + ".rtf");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        EXPECT_NE(written, c.rtf) << "not byte for byte";
+        EXPECT_FALSE(written.contains("sibling-only")) << "nothing the reader does not know goes on";
+        const auto read = RichText::decode(written);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text->toPlainText().trimmed(), "two litres");
+    }
+}
+
 TEST(AppModelFocus, OpeningAThingsLinkIsForTheWebMailAndOurselves)
 {
     ModelHarness h;
@@ -365,7 +433,7 @@ TEST(AppModelFocus, OpeningAThingsLinkIsForTheWebMailAndOurselves)
     EXPECT_EQ(m.toast(), "Couldn't open that link.");
 }
 
-TEST(AppModelFocus, AMailLinkGoesOutWithoutFilesToAttachAndSaysWhereItGoes)
+TEST(AppModelFocus, AMailLinkGoesOutWithItsCommonFieldsOnlyAndSaysEveryRecipient)
 {
     ModelHarness h;
     AppModel& m = h.start();
@@ -375,8 +443,15 @@ TEST(AppModelFocus, AMailLinkGoesOutWithoutFilesToAttachAndSaysWhereItGoes)
          "mailto:a@example.org?subject=hi&body=x", "a@example.org"},
         {"mailto:a@example.org?Attachment=%2Fetc%2Fshadow", "mailto:a@example.org", "a@example.org"},
         {"mailto:a@example.org?%61ttach=~/notes.rtf&ATTACH=x&cc=b@example.org", "mailto:a@example.org?cc=b@example.org",
-         "a@example.org"},
+         "a@example.org (cc b@example.org)"},
         {"mailto:?to=c@example.org&attach=x", "mailto:?to=c@example.org", "c@example.org"},
+        // Only the fields every mail program reads alike go out, whatever the others are called.
+        {"mailto:a@example.org?attachments=/etc/shadow&attach%00=x&Bcc=spy@example.org&X-Mailer=y&in-reply-to=z"
+         "&Subject=hi",
+         "mailto:a@example.org?Subject=hi", "a@example.org"},
+        {"mailto:a@example.org,%20b@example.org?to=c@example.org&cc=d@example.org,e@example.org&bcc=f@example.org",
+         "mailto:a@example.org,%20b@example.org?to=c@example.org&cc=d@example.org,e@example.org",
+         "a@example.org, b@example.org, c@example.org (cc d@example.org, e@example.org)"},
         {"mailto:", "mailto:", "a new mail"},
         {"https://example.org/a?attach=x", "https://example.org/a?attach=x", "example.org"},
         {"https://b\u00FCcher.example/", "https://xn--bcher-kva.example/", "xn--bcher-kva.example"},
