@@ -45,7 +45,7 @@ struct Run {
     {
         AppModel::Services s;
         s.bus = QDBusConnection(QStringLiteral("no-bus"));
-        s.readEvents = [](const QList<Day>&, QObject*, std::function<void(const EventLines&)>) {};
+        s.readEvents = [](const QList<Day>&, QObject*, std::function<void(const CalendarEvents&)>) {};
         s.reminders = std::make_unique<ReminderCenter>(&scheduler, true, QTimeZone::systemTimeZone());
         s.syncDelay = std::chrono::hours(1);
         s.takeHandoff = [handoffFolder] { return PembyThings::takeHandoff(handoffFolder); };

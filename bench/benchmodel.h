@@ -33,7 +33,7 @@ public:
     {
         AppModel::Services s;
         s.bus = QDBusConnection(QStringLiteral("no-bus"));
-        s.readEvents = [](const QList<Day>&, QObject*, std::function<void(const EventLines&)>) {};
+        s.readEvents = [](const QList<Day>&, QObject*, std::function<void(const CalendarEvents&)>) {};
         s.reminders = std::make_unique<ReminderCenter>(&scheduler_, true, QTimeZone::systemTimeZone());
         s.syncDelay = std::chrono::hours(1);
         return std::make_unique<AppModel>(folder_, today_, &settings_, family_, notes_, notesApp_, std::move(s));

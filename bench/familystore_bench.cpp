@@ -58,7 +58,7 @@ AppModel::Services quietServices(NotificationScheduler& scheduler)
 {
     AppModel::Services services;
     services.bus = QDBusConnection(QStringLiteral("no-bus"));
-    services.readEvents = [](const QList<Day>&, QObject*, std::function<void(const EventLines&)>) {};
+    services.readEvents = [](const QList<Day>&, QObject*, std::function<void(const CalendarEvents&)>) {};
     services.reminders = std::make_unique<ReminderCenter>(&scheduler, true, QTimeZone::systemTimeZone());
     services.syncDelay = std::chrono::milliseconds(0);
     return services;

@@ -44,7 +44,7 @@ public:
 AppModel::EventRead calendarRead(const QTimeZone& zone)
 {
     auto reader = std::make_shared<CalendarReader>(CalendarReader::defaultFolders(), zone);
-    return [reader](const QList<Day>& days, QObject* context, std::function<void(const EventLines&)> done) {
+    return [reader](const QList<Day>& days, QObject* context, std::function<void(const CalendarEvents&)> done) {
         reader->events(days, context, std::move(done));
     };
 }
@@ -431,6 +431,11 @@ const std::optional<QString>& AppModel::syncError() const
     return d_->syncError;
 }
 
+const QStringList& AppModel::skippedCalendars() const
+{
+    return d_->skippedCalendars;
+}
+
 const QStringList& AppModel::skippedPlanFiles() const
 {
     return d_->skippedPlanFiles;
@@ -779,10 +784,14 @@ void AppModel::refreshEvents()
     const quint64 generation = ++d_->eventsGeneration;
     if (!d_->showCalendar) {
         assign(d_->events, EventLines(), &AppModel::eventsChanged);
+        assign(d_->skippedCalendars, QStringList(), &AppModel::skippedFilesChanged);
         return;
     }
-    d_->readEvents(Steps::visibleDays(*this), this, [this, generation](const EventLines& lines) {
-        if (generation == d_->eventsGeneration)
-            assign(d_->events, lines, &AppModel::eventsChanged);
+    d_->readEvents(Steps::visibleDays(*this), this, [this, generation](const CalendarEvents& read) {
+        if (generation != d_->eventsGeneration)
+            return;
+        const Transition transition(*this);
+        assign(d_->events, read.lines, &AppModel::eventsChanged);
+        assign(d_->skippedCalendars, read.tooLarge, &AppModel::skippedFilesChanged);
     });
 }

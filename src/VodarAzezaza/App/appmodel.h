@@ -140,6 +140,9 @@ public:
     const std::optional<QString>& syncError() const;
     // Plan files that were left alone because they are not regular files (links).
     const QStringList& skippedPlanFiles() const;
+    // Calendar files left out for being larger than any calendar a person keeps (16 MB),
+    // by name, while the calendar is shown: the footnote says so (skippedFilesChanged).
+    const QStringList& skippedCalendars() const;
     // Publishing waits for another app's lock on the family store; the footnote says so
     // too (and syncErrorChanged tells of it).
     bool syncWaits() const;

@@ -180,6 +180,10 @@ QString AppModel::footnote(bool darkAppearance) const
         return QStringLiteral("sync waits: another app is writing to the family store");
     if (d_->mode != Mode::Notes && !d_->skippedPlanFiles.isEmpty())
         return pemby::skippedEntriesText(d_->skippedPlanFiles);
+    if (d_->mode != Mode::Notes && !d_->skippedCalendars.isEmpty())
+        return (d_->skippedCalendars.size() == 1 ? QStringLiteral("a calendar over 16 MB was left out: ")
+                                                 : QStringLiteral("calendars over 16 MB were left out: "))
+            + d_->skippedCalendars.join(QStringLiteral(", "));
     switch (d_->mode) {
     case Mode::Month:
         return darkAppearance ? QStringLiteral("One square per thing. Light means done.")

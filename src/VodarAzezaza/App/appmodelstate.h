@@ -115,6 +115,7 @@ struct AppModel::State {
     std::optional<QString> saveError;
     std::optional<QString> syncError;
     QStringList skippedPlanFiles;
+    QStringList skippedCalendars;
     bool emptyBannerSpent = false;
     int firstWeekdaySetting = 0;
     bool splitWeekend = true;

@@ -2,6 +2,7 @@
 // The small values of the application model that every view reads: what the main
 // window shows, what is being edited inline, and what the focus panel shows.
 
+#include "calendarevents.h"
 #include "things.h"
 
 #include <QHashFunctions>
@@ -16,12 +17,10 @@
 
 class QObject;
 
-// The calendar's event lines of each day that has any, as the calendar reader gives them.
-using EventLines = QMap<Day, QStringList>;
 // Reads the calendar events of the days off the GUI thread and calls `done` on it,
 // never once `context` is gone.
 using CalendarEventRead = std::function<void(const QList<Day>& days, QObject* context,
-                                             std::function<void(const EventLines&)> done)>;
+                                             std::function<void(const CalendarEvents&)> done)>;
 
 // What the main window shows. Raw values are the case names.
 enum class Mode { Week, Month, Notes };

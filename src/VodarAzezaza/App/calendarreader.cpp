@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -36,6 +38,9 @@ constexpr int maxRecurrenceSteps = 200000;
 // made to be expensive is cut short there, and the log names it.
 constexpr qint64 maxFileSteps = 1000000;
 constexpr size_t maxWindowLines = 10000;
+// Lines one file gives one day, the first in the file's order: far more than a day
+// column has room for, and a file that gives more cannot crowd out the others.
+constexpr int maxFileDayLines = 100;
 // Expanded windows each file keeps: the boards go back and forth between a few.
 constexpr size_t windowsKept = 2;
 
@@ -70,6 +75,7 @@ struct Window {
 struct ParsedFile {
     QDateTime modified;
     qint64 size = -1;
+    bool tooLarge = false;  // past maxFileBytes: not read
     Tree tree;  // null when the file did not parse: it is skipped until it changes
     // The events in file order, each with the calendar whose VTIMEZONEs it refers to.
     std::vector<std::pair<icalcomponent*, icalcomponent*>> events;
@@ -224,13 +230,19 @@ bool isCancelled(icalcomponent* event)
 
 class EventExpander {
 public:
-    EventExpander(const QTimeZone& local, QDateTime rangeStart, QDateTime rangeEnd)
-        : local_(local), rangeStart_(std::move(rangeStart)), rangeEnd_(std::move(rangeEnd)) {}
+    // `stop` is asked now and then: true ends the expansion at once.
+    EventExpander(const QTimeZone& local, QDateTime rangeStart, QDateTime rangeEnd, std::function<bool()> stop)
+        : local_(local), rangeStart_(std::move(rangeStart)), rangeEnd_(std::move(rangeEnd)), stop_(std::move(stop))
+    {
+        clock_.start();
+    }
 
     // Where counted rules of the file being read keep their last instance.
     void setCountedEnds(std::map<icalproperty*, std::optional<icaltimetype>>* ends) { countedEnds_ = ends; }
     // Whether the file's budget ran out; the event under way then gives no lines.
     bool cut() const { return cut_; }
+    // Whether it was stopped: what it made is no answer.
+    bool stopped() const { return stopped_; }
 
     // Appends the instances of `event` that overlap the range, in time order. `replaced`
     // holds the RECURRENCE-IDs of this event's instances that other VEVENTs override.
@@ -254,7 +266,8 @@ private:
     std::optional<icaltimetype> lastInstance(icalproperty* prop, const icalrecurrencetype& rule,
                                              const icaltimetype& dtstart) const;
     QString lineText(const QDateTime& start, bool allDay, const QString& title) const;
-    // Takes one step of the file's budget; false once it is spent.
+    // Takes one step of the file's budget, in steps and in time; false once it is spent.
+    // The clock is looked at every few steps: one step is a few microseconds.
     bool spend() const
     {
         if (stepsLeft_ <= 0) {
@@ -262,6 +275,18 @@ private:
             return false;
         }
         --stepsLeft_;
+        if ((stepsLeft_ & 63) == 0) {
+            if (stop_ && stop_()) {
+                stopped_ = cut_ = true;
+                stepsLeft_ = 0;
+                return false;
+            }
+            if (clock_.elapsed() > CalendarReader::maxFileMs) {
+                cut_ = true;
+                stepsLeft_ = 0;
+                return false;
+            }
+        }
         return true;
     }
 
@@ -269,8 +294,11 @@ private:
     QDateTime rangeStart_;
     QDateTime rangeEnd_;
     std::map<icalproperty*, std::optional<icaltimetype>>* countedEnds_ = nullptr;
+    std::function<bool()> stop_;
+    QElapsedTimer clock_;
     mutable qint64 stepsLeft_ = maxFileSteps;
     mutable bool cut_ = false;
+    mutable bool stopped_ = false;
 };
 
 std::optional<icaltimetype> EventExpander::lastInstance(icalproperty* prop, const icalrecurrencetype& rule,
@@ -514,7 +542,7 @@ void ensureLibicalSettings()
 class CalendarAnswers : public QObject {
     Q_OBJECT
 signals:
-    void answered(quint64 read, bool stopped, const EventLines& lines);
+    void answered(quint64 read, bool stopped, const CalendarEvents& events);
 };
 
 struct CalendarReader::State {
@@ -546,9 +574,11 @@ struct CalendarReader::State {
         worker.waitForDone();
     }
 
-    std::optional<EventLines> read(const QList<Day>& days, const std::function<bool()>& stop);
+    std::optional<CalendarEvents> read(const QList<Day>& days, const std::function<bool()>& stop);
     ParsedFile& parsed(const QString& path, const QFileInfo& info);
-    const Window& window(ParsedFile& file, const QDateTime& from, const QDateTime& to, const QString& path);
+    // None when `stop` ended it.
+    const Window* window(ParsedFile& file, const QDateTime& from, const QDateTime& to, const QString& path,
+                         const std::function<bool()>& stop);
 };
 
 ParsedFile& CalendarReader::State::parsed(const QString& path, const QFileInfo& info)
@@ -561,7 +591,9 @@ ParsedFile& CalendarReader::State::parsed(const QString& path, const QFileInfo& 
     ParsedFile file;
     file.modified = info.lastModified();
     file.size = info.size();
-    const Result<QByteArray> bytes = pemby::readBytes(path, maxFileBytes, pemby::Links::Follow);
+    file.tooLarge = info.size() > maxFileBytes;
+    const Result<QByteArray> bytes = file.tooLarge ? Result<QByteArray>(Error{QStringLiteral("larger than 16 MB")})
+                                                   : pemby::readBytes(path, maxFileBytes, pemby::Links::Follow);
     if (!bytes.ok()) {
         qCWarning(lcCalendar) << "skipping calendar file" << path << bytes.errorText();
     } else {
@@ -591,8 +623,8 @@ ParsedFile& CalendarReader::State::parsed(const QString& path, const QFileInfo& 
     return cache.insert_or_assign(path, std::move(file)).first->second;
 }
 
-const Window& CalendarReader::State::window(ParsedFile& file, const QDateTime& from, const QDateTime& to,
-                                            const QString& path)
+const Window* CalendarReader::State::window(ParsedFile& file, const QDateTime& from, const QDateTime& to,
+                                            const QString& path, const std::function<bool()>& stop)
 {
     const qint64 start = from.toMSecsSinceEpoch();
     const qint64 end = to.toMSecsSinceEpoch();
@@ -600,12 +632,12 @@ const Window& CalendarReader::State::window(ParsedFile& file, const QDateTime& f
         if (it->from == start && it->to == end) {
             if (it != file.windows.begin())
                 std::rotate(file.windows.begin(), it, std::next(it));
-            return file.windows.front();
+            return &file.windows.front();
         }
     }
 
     Window expanded{start, end, {}, ++windowsMade};
-    EventExpander expander(zone, from, to);
+    EventExpander expander(zone, from, to, stop);
     expander.setCountedEnds(&file.countedEnds);
     // RECURRENCE-ID overrides replace their instance of the event with their UID, and
     // a cancelled override takes it away.
@@ -625,6 +657,9 @@ const Window& CalendarReader::State::window(ParsedFile& file, const QDateTime& f
         const auto replaced = (!isOverride && uid) ? overridden.find(QByteArray(uid)) : overridden.end();
         expander.expand(event, calendar, replaced != overridden.end() ? replaced->second : none,
                         expanded.lines);
+        // Stopped for a newer read or the reader's end: nothing of it is kept.
+        if (expander.stopped())
+            return nullptr;
         if (expander.cut() || expanded.lines.size() > maxWindowLines) {
             if (expanded.lines.size() > maxWindowLines)
                 expanded.lines.resize(maxWindowLines);
@@ -633,15 +668,23 @@ const Window& CalendarReader::State::window(ParsedFile& file, const QDateTime& f
             break;
         }
     }
+    std::map<Day, int> perDay;
+    std::vector<Line> kept;
+    kept.reserve(expanded.lines.size());
+    for (Line& line : expanded.lines) {
+        if (++perDay[line.day] <= maxFileDayLines)
+            kept.push_back(std::move(line));
+    }
+    expanded.lines = std::move(kept);
     std::stable_sort(expanded.lines.begin(), expanded.lines.end(),
                      [](const Line& a, const Line& b) { return a.start < b.start; });
     file.windows.push_front(std::move(expanded));
     if (file.windows.size() > windowsKept)
         file.windows.pop_back();
-    return file.windows.front();
+    return &file.windows.front();
 }
 
-std::optional<EventLines> CalendarReader::State::read(const QList<Day>& days, const std::function<bool()>& stop)
+std::optional<CalendarEvents> CalendarReader::State::read(const QList<Day>& days, const std::function<bool()>& stop)
 {
     // A day that names no date (2025-02-30) would stretch the range to the distant past.
     QList<Day> valid;
@@ -649,7 +692,7 @@ std::optional<EventLines> CalendarReader::State::read(const QList<Day>& days, co
         if (d.date().isValid())
             valid.append(d);
     if (valid.isEmpty())
-        return EventLines();
+        return CalendarEvents();
     const auto [lowest, highest] = std::minmax_element(valid.cbegin(), valid.cend());
     const QDateTime rangeStart = lowest->startIn(zone);
     const QDateTime rangeEnd = highest->adding(1).startIn(zone);
@@ -665,8 +708,9 @@ std::optional<EventLines> CalendarReader::State::read(const QList<Day>& days, co
     if (present.isEmpty()) {
         cache.clear();
         merged.reset();
-        return EventLines();
+        return CalendarEvents();
     }
+    QStringList tooLarge;
 
     // The order events that start together keep: folder, then file name, then place
     // in the file.
@@ -691,7 +735,13 @@ std::optional<EventLines> CalendarReader::State::read(const QList<Day>& days, co
             if (path.isEmpty() || visited.contains(path))
                 continue;
             visited.insert(path);
-            windows.push_back(&window(parsed(path, info), rangeStart, rangeEnd, path));
+            ParsedFile& read = parsed(path, info);
+            if (read.tooLarge)
+                tooLarge.append(info.fileName());
+            const Window* expanded = window(read, rangeStart, rangeEnd, path, stop);
+            if (!expanded)
+                return std::nullopt;
+            windows.push_back(expanded);
         }
     }
     // Files that are gone take their parsed trees with them.
@@ -703,7 +753,7 @@ std::optional<EventLines> CalendarReader::State::read(const QList<Day>& days, co
     for (const Window* window : windows)
         serials.push_back(window->serial);
     if (merged && merged->windows == serials)
-        return merged->lines;
+        return CalendarEvents{merged->lines, tooLarge};
 
     // Each file's lines are in time order already; a day's lines, gathered file by file,
     // need only a stable sort to put the files' lines together.
@@ -729,7 +779,7 @@ std::optional<EventLines> CalendarReader::State::read(const QList<Day>& days, co
         result.insert(day, std::move(texts));
     }
     merged = Merged{std::move(serials), result};
-    return result;
+    return CalendarEvents{std::move(result), tooLarge};
 }
 
 CalendarReader::CalendarReader(QStringList folders, QTimeZone zone)
@@ -763,11 +813,16 @@ const QTimeZone& CalendarReader::zone() const
 
 EventLines CalendarReader::events(const QList<Day>& days) const
 {
-    return state_->read(days, {}).value_or(EventLines());
+    return read(days).lines;
+}
+
+CalendarEvents CalendarReader::read(const QList<Day>& days) const
+{
+    return state_->read(days, {}).value_or(CalendarEvents());
 }
 
 void CalendarReader::events(const QList<Day>& days, QObject* context,
-                            std::function<void(const EventLines&)> done) const
+                            std::function<void(const CalendarEvents&)> done) const
 {
     if (!context)
         return;
@@ -778,17 +833,18 @@ void CalendarReader::events(const QList<Day>& days, QObject* context,
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(
         &state->answers, &CalendarAnswers::answered, context,
-        [read, connection, done = std::move(done)](quint64 answered, bool stopped, const EventLines& lines) {
+        [read, connection, done = std::move(done)](quint64 answered, bool stopped, const CalendarEvents& events) {
             if (answered != read)
                 return;
             QObject::disconnect(*connection);
             if (!stopped)
-                done(lines);
+                done(events);
         },
         Qt::QueuedConnection);
     state->worker.start([state, days, read] {
-        const std::optional<EventLines> lines = state->read(days, [&] { return state->newest.load() != read; });
-        emit state->answers.answered(read, !lines, lines.value_or(EventLines()));
+        const std::optional<CalendarEvents> events =
+            state->read(days, [&] { return state->newest.load() != read; });
+        emit state->answers.answered(read, !events, events.value_or(CalendarEvents()));
     });
 }
 

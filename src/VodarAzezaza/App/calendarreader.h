@@ -2,10 +2,9 @@
 // Read-only calendar events for the day columns, taken from the iCalendar files that
 // calendar programs and CalDAV sync tools keep on disk.
 
-#include "calendar.h"
+#include "calendarevents.h"
 
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QStringList>
 #include <QTimeZone>
@@ -13,10 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// Day to its event lines ("9:05 standup", or the bare title of an all-day event),
-// each day's lines in order of the events' start times.
-using EventLines = QMap<Day, QStringList>;
 
 class CalendarReader {
 public:
@@ -41,12 +36,20 @@ public:
     // No days, or none of the folders there, gives an empty map. Safe to call from
     // any thread.
     EventLines events(const QList<Day>& days) const;
+    // The same with the files left out for their size.
+    CalendarEvents read(const QList<Day>& days) const;
 
-    // The same read on the reader's own thread. `done` runs on `context`'s thread,
-    // later, and not at all once `context` is gone. A newer read stops an older one
-    // that is still going at its next file; the older one then answers nothing.
+    // The same read on the reader's own thread, where all of it runs. `done` runs on
+    // `context`'s thread, later, and not at all once `context` is gone. A newer read
+    // stops an older one that is still going within a few steps, and so does the
+    // reader's end; the older one then answers nothing.
     void events(const QList<Day>& days, QObject* context,
-                std::function<void(const EventLines&)> done) const;
+                std::function<void(const CalendarEvents&)> done) const;
+
+    // What one file may cost the reader's thread for one range of days: the expansion
+    // of its rules is cut short past it (the events it gave by then are shown, the log
+    // names the file), however few steps that took.
+    static constexpr qint64 maxFileMs = 250;
 
 private:
     struct State;

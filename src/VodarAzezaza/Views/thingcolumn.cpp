@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 // The line of the thing being typed: a faint box and the field. Return adds the thing
@@ -173,7 +174,8 @@ ThingColumn::Layout ThingColumn::budget(int events, int others, int things, bool
     const int visible = BoardSelection::shownIn(things, room);
     if (visible < things)
         return Layout{visible, things - visible, 0};
-    return Layout{things, 0, room - things};
+    // A day with more events than lines has no line to spare.
+    return Layout{things, 0, std::max(0, room - things)};
 }
 
 ThingColumn::ThingColumn(AppModel& model, const Place& place, QWidget* parent)
@@ -278,11 +280,11 @@ void ThingColumn::syncOnce()
     const bool typing = model_.editing() == Editing::newThing(place_);
     const QList<SharedThing> others =
         place_ == Place::onDay(model_.today()) ? model_.otherApps().todayFromOthers() : QList<SharedThing>();
-    budget_ = budget(int(events_.size()), int(others.size()), int(things.size()), typing, minRows_, cap_);
+    budget_ = budget(shownEvents(), int(others.size()), int(things.size()), typing, minRows_, cap_);
     // The keys go only where the column shows: the model hears how many lines the
     // place's own things have here.
     const std::optional<int> room =
-        cap_ ? std::optional<int>(*cap_ - int(events_.size()) - int(others.size()) - (typing ? 1 : 0)) : std::nullopt;
+        cap_ ? std::optional<int>(*cap_ - shownEvents() - int(others.size()) - (typing ? 1 : 0)) : std::nullopt;
     tellRoom(room);
 
     syncEvents();
@@ -292,14 +294,21 @@ void ThingColumn::syncOnce()
     settleDetails();
 }
 
+int ThingColumn::shownEvents() const
+{
+    // A calendar can give a day more events than the column has lines: only those it
+    // has lines for get a row.
+    return cap_ ? std::clamp(int(events_.size()), 0, std::max(0, *cap_)) : int(events_.size());
+}
+
 void ThingColumn::syncEvents()
 {
-    while (eventRows_.size() > events_.size()) {
+    while (eventRows_.size() > shownEvents()) {
         EventRow* gone = eventRows_.takeLast();
         gone->hide();
         gone->deleteLater();
     }
-    for (int i = 0; i < events_.size(); ++i) {
+    for (int i = 0; i < shownEvents(); ++i) {
         if (i < eventRows_.size())
             eventRows_[i]->setText(events_[i]);
         else

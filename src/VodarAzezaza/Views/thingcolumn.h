@@ -93,6 +93,8 @@ protected:
 private:
     void sync();
     void syncOnce();
+    // How many of the day's events get a row: as many as the column has lines for.
+    int shownEvents() const;
     void syncEvents();
     void syncRows(const QList<Thing>& things, const QList<SharedThing>& others, bool handOn);
     void syncEnd(bool typing);

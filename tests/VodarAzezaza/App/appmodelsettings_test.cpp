@@ -267,11 +267,18 @@ TEST(AppModelSettings, TheCalendarSettingReadsOrDropsTheEvents)
     h.calendar.answer(0, {{Day{2026, 3, 4}, {"9:00 standup"}}});
     EXPECT_EQ(m.events().value(Day{2026, 3, 4}), QStringList{"9:00 standup"});
 
-    // On again: read again. Off: gone at once, with no read.
+    // A calendar file too large to be one is said in the footnote, while the calendar
+    // is shown.
+    const QString usual = m.footnote();
     m.settings().setShowCalendar(true);
-    EXPECT_EQ(h.calendar.reads.size(), 2);
+    ASSERT_EQ(h.calendar.reads.size(), 2);
+    h.calendar.answer(1, {{Day{2026, 3, 4}, {"9:00 standup"}}}, {"huge.ics"});
+    EXPECT_EQ(m.footnote(), "a calendar over 16 MB was left out: huge.ics");
+
+    // Off: gone at once, with no read.
     m.settings().setShowCalendar(false);
     EXPECT_TRUE(m.events().isEmpty());
+    EXPECT_EQ(m.footnote(), usual);
     m.settings().setShowCalendar(false);
     EXPECT_EQ(h.calendar.reads.size(), 2);
 }

@@ -299,6 +299,45 @@ TEST_P(CalendarReaderTest, AFileThatAsksTooMuchWorkIsCutShortAndNamed)
     })) << logged.join(u'\n').toStdString();
 }
 
+// A file larger than any calendar a person keeps is not read at all, and the read says
+// so; the other files are read as ever.
+TEST_P(CalendarReaderTest, AFileOverSixteenMegabytesIsLeftOutAndSaid)
+{
+    const QString cal = folder("cal");
+    QByteArray huge = calendar(event("SUMMARY:Hidden\r\nDTSTART:20250310T070000\r\n"));
+    huge.insert(huge.indexOf("END:VCALENDAR"), "X-PADDING:" + QByteArray(16 * 1024 * 1024, 'p') + "\r\n");
+    write(cal + "/huge.ics", huge);
+    write(cal + "/good.ics", calendar(event("SUMMARY:Good\r\nDTSTART:20250310T090000\r\n")));
+
+    const CalendarReader reader({cal}, zone);
+    const CalendarEvents read = reader.read({day(2025, 3, 10)});
+    EXPECT_EQ(read.lines, (EventLines{{day(2025, 3, 10), {"9:00 good"}}}));
+    EXPECT_EQ(read.tooLarge, QStringList{"huge.ics"});
+}
+
+// One file that gives a day more events than any day column has lines cannot crowd out
+// another file's: it gives the day its first hundred, the other file all of its own.
+TEST_P(CalendarReaderTest, OneFileGivesADayAtMostAHundredEvents)
+{
+    const QString cal = folder("cal");
+    QByteArray crowd;
+    for (int i = 0; i < 150; ++i)
+        crowd += event(QStringLiteral("SUMMARY:Crowd %1\r\nDTSTART:20250310T%2%3\r\n")
+                           .arg(i)
+                           .arg(6 + i / 60, 2, 10, QChar(u'0'))
+                           .arg(QStringLiteral("%1").arg(i % 60, 2, 10, QChar(u'0')) + "00")
+                           .toUtf8());
+    write(cal + "/a-crowd.ics", calendar(crowd));
+    write(cal + "/b-good.ics", calendar(event("SUMMARY:Good\r\nDTSTART:20250310T235000\r\n")));
+
+    const CalendarReader reader({cal}, zone);
+    const QStringList tenth = reader.events({day(2025, 3, 10)}).value(day(2025, 3, 10));
+    ASSERT_EQ(tenth.size(), 101);
+    EXPECT_EQ(tenth.front(), "6:00 crowd 0");
+    EXPECT_EQ(tenth[99], "7:39 crowd 99");
+    EXPECT_EQ(tenth.back(), "23:50 good");
+}
+
 TEST_P(CalendarReaderTest, NoDaysOrNoFolderGiveAnEmptyMap)
 {
     const QString cal = folder("cal");
@@ -345,7 +384,8 @@ TEST_P(CalendarReaderTest, ReadsOffTheGuiThreadAndAnswersOnTheAskingContext)
     QObject context;
     std::optional<EventLines> answer;
     bool onGuiThread = false;
-    reader.events({day(2025, 3, 10)}, &context, [&](const EventLines& lines) {
+    reader.events({day(2025, 3, 10)}, &context, [&](const CalendarEvents& read) {
+        const EventLines& lines = read.lines;
         answer = lines;
         onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     });
@@ -358,10 +398,10 @@ TEST_P(CalendarReaderTest, ReadsOffTheGuiThreadAndAnswersOnTheAskingContext)
     // so once a later one is answered, the earlier one has had its chance.
     bool called = false;
     auto gone = std::make_unique<QObject>();
-    reader.events({day(2025, 3, 10)}, gone.get(), [&](const EventLines&) { called = true; });
+    reader.events({day(2025, 3, 10)}, gone.get(), [&](const CalendarEvents&) { called = true; });
     gone.reset();
     bool later = false;
-    reader.events({day(2025, 3, 10)}, &context, [&](const EventLines&) { later = true; });
+    reader.events({day(2025, 3, 10)}, &context, [&](const CalendarEvents&) { later = true; });
     QTRY_VERIFY_WITH_TIMEOUT(later, 5000);
     EXPECT_FALSE(called);
 
@@ -371,7 +411,7 @@ TEST_P(CalendarReaderTest, ReadsOffTheGuiThreadAndAnswersOnTheAskingContext)
     QObject elsewhere;
     elsewhere.moveToThread(&other);
     std::atomic<QThread*> answeredOn = nullptr;
-    reader.events({day(2025, 3, 10)}, &elsewhere, [&](const EventLines&) { answeredOn = QThread::currentThread(); });
+    reader.events({day(2025, 3, 10)}, &elsewhere, [&](const CalendarEvents&) { answeredOn = QThread::currentThread(); });
     QTRY_VERIFY_WITH_TIMEOUT(answeredOn.load() != nullptr, 5000);
     EXPECT_EQ(answeredOn.load(), &other);
     other.quit();
@@ -395,12 +435,12 @@ TEST_P(CalendarReaderTest, ANewerReadStopsTheOlderOnes)
     QObject context;
     QStringList answered;
     const auto ask = [&](const QString& name, QList<Day> days) {
-        reader.events(days, &context, [&answered, name](const EventLines&) { answered.append(name); });
+        reader.events(days, &context, [&answered, name](const CalendarEvents&) { answered.append(name); });
     };
     ask("first", daysFrom(day(2025, 3, 3), day(2025, 3, 9)));
     ask("second", daysFrom(day(2025, 3, 10), day(2025, 3, 16)));
     std::optional<EventLines> newest;
-    reader.events({day(2025, 3, 12)}, &context, [&](const EventLines& lines) { newest = lines; });
+    reader.events({day(2025, 3, 12)}, &context, [&](const CalendarEvents& read) { newest = read.lines; });
     QTRY_VERIFY_WITH_TIMEOUT(newest.has_value(), 20000);
     QTest::qWait(20);
     EXPECT_TRUE(answered.isEmpty()) << answered.join(", ").toStdString();

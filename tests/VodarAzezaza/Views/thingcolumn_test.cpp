@@ -110,6 +110,7 @@ TEST(ThingColumnBudget, CutsOnlyThePlacesOwnThingsAndLeavesALineForMore)
         {"typing takes a line of its own", 0, 0, 4, true, 0, 5, {4, 0, 0}},
         {"typing pushes one more thing into the more line", 0, 0, 5, true, 0, 5, {3, 2, 0}},
         {"other apps' things are never cut either", 0, 3, 3, false, 0, 5, {1, 2, 0}},
+        {"more events than lines and no thing: nothing left over", 7, 0, 0, false, 0, 3, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +140,17 @@ TEST_F(ThingColumnTest, ShowsEventsThingsAndFillersAsLinesOfOneHeight)
     column->setCap(std::nullopt);
     column->setMinRows(0);
     EXPECT_EQ(kinds(*column), (QStringList{"event", "buy milk", "call mum", "-"})) << "always one filler at the end";
+
+    // A calendar that gives a day far more events than the column has lines: only
+    // those it has lines for get a row.
+    ThingColumn* empty = columnFor(m, Place::onDay(today.day()->adding(1)));
+    empty->setCap(5);
+    QStringList many;
+    for (int i = 0; i < 500; ++i)
+        many.append(QStringLiteral("event %1").arg(i));
+    empty->setEvents(many);
+    EXPECT_EQ(kinds(*empty), QStringList(5, "event"));
+    EXPECT_EQ(empty->lineCount(), 5);
 }
 
 TEST_F(ThingColumnTest, RowsAreKeptByIdAcrossModelChanges)

@@ -24,15 +24,15 @@ const QDateTime longAgo(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
 
 } // namespace
 
-void FakeCalendar::answer(qsizetype index, const EventLines& lines)
+void FakeCalendar::answer(qsizetype index, const EventLines& lines, const QStringList& tooLarge)
 {
     ASSERT_LT(index, reads.size());
     const Read read = reads[index];
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [read, lines] {
+        [read, events = CalendarEvents{lines, tooLarge}] {
             if (read.context)
-                read.done(lines);
+                read.done(events);
         },
         Qt::QueuedConnection);
     QCoreApplication::processEvents();

@@ -86,18 +86,18 @@ public:
     struct Read {
         QList<Day> days;
         QPointer<QObject> context;
-        std::function<void(const EventLines&)> done;
+        std::function<void(const CalendarEvents&)> done;
     };
 
     AppModel::EventRead reader()
     {
-        return [this](const QList<Day>& days, QObject* context, std::function<void(const EventLines&)> done) {
+        return [this](const QList<Day>& days, QObject* context, std::function<void(const CalendarEvents&)> done) {
             reads.append(Read{days, context, std::move(done)});
         };
     }
     // Delivers the result of read `index`, as the real reader does: later, on the GUI
     // thread, and only while its context lives.
-    void answer(qsizetype index, const EventLines& lines);
+    void answer(qsizetype index, const EventLines& lines, const QStringList& tooLarge = {});
 
     QList<Read> reads;
 };
