@@ -152,6 +152,15 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         sync_->familySync = std::make_unique<FamilySync>(d_->familyStore, Sync::plannerTag(), basePath,
                                                          !Sync::readsAside(*this));
     }
+    sync_->housekeeping.setInterval(SyncState::housekeepingInterval);
+    connect(&sync_->housekeeping, &QTimer::timeout, this, [this] {
+        // The store is the reader's alone while it reads it whole.
+        if (sync_->wholeReader)
+            return;
+        if (!d_->familyStore.housekeep())
+            sync_->housekeeping.stop();
+    });
+    Sync::keepHouse(*this);
     sync_->nextStep.setSingleShot(true);
     sync_->nextStep.setInterval(0);
     connect(&sync_->nextStep, &QTimer::timeout, this, [this] { Sync::syncAll(*this); });

@@ -922,6 +922,7 @@ void AppModel::Sync::applyDeletesFromFamily(AppModel& m, bool look)
 // gets everything published again.
 void AppModel::Sync::noteFamilyState(AppModel& m)
 {
+    keepHouse(m);
     m.assign(m.d_->syncError, m.d_->familyStore.failure(), &AppModel::syncErrorChanged);
     m.assign(m.d_->othersWait, m.sync_->familySync->othersWait(), &AppModel::syncErrorChanged);
     const int generation = m.d_->familyStore.generation();
@@ -935,6 +936,12 @@ void AppModel::Sync::noteFamilyState(AppModel& m)
     m.sync_->theirsSaid.clear();
     m.scheduleSync();
     QTimer::singleShot(0, &m, [&m] { m.refreshFromFamily(); });
+}
+
+void AppModel::Sync::keepHouse(AppModel& m)
+{
+    if (!m.sync_->housekeeping.isActive() && m.d_->familyStore.housekeepingLeft())
+        m.sync_->housekeeping.start();
 }
 
 // Looks at the store's file, which siblings may delete or replace.

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -65,6 +66,8 @@ struct AppModel::Sync {
     static void applyDeletesFromFamily(AppModel& m, bool look);
     static void noteFamilyState(AppModel& m);
     static void checkFamilyStore(AppModel& m);
+    // Starts the store's housekeeping when it has some left.
+    static void keepHouse(AppModel& m);
     // Posts the change notification, whose echo is then skipped once.
     static void announce(AppModel& m);
     // The change notification arrived.
@@ -114,4 +117,8 @@ struct AppModel::SyncState {
     QTimer nextStep;
     // The last publication went through (it did not fail, nor meet a lock).
     bool wentThrough = false;
+    // Runs the store's housekeeping a step at a time while some is left, with the
+    // window's events in between.
+    QTimer housekeeping;
+    static constexpr std::chrono::milliseconds housekeepingInterval{20};
 };

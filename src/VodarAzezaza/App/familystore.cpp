@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QUuid>
 
+#include <limits>
+#include <mutex>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -604,18 +607,20 @@ void FamilyStore::setUpSchema()
     if (!layout_.deletedBy && db_.exec(addDeletedBy, SqliteConnection::OnError::Quiet))
         lookAtSchema();
     setUpChangeLog();
-    if (const auto failure = tidyLog(); failure && !failure->isBusy())
+    // The first step of the housekeeping; a large store gets the rest from housekeep(),
+    // so the open holds neither the window nor a sibling's lock for long. One that fails
+    // says something about the file (read-only, damaged) that the sync should show.
+    housekeepingLeft_ = true;
+    purgedTo_ = std::numeric_limits<qint64>::min();
+    SqliteStatement kind(db_, "SELECT wr FROM pragma_table_list('things');");
+    rowNumbers_ = kind.step() != SqliteStatement::Step::Row || kind.int64(0) == 0;
+    if (const auto failure = housekeepStep(); failure && !failure->isBusy())
         writeFailure_ = failure->message;
-
-    // Tombstones older than a week have served their purpose. A purge that fails says
-    // something about the file (read-only, damaged) that the sync should show.
-    SqliteStatement purge(db_, "DELETE FROM things WHERE deleted = 1 AND updated_at < ?;");
-    purge.bindDouble(1, now() - tombstoneAge);
-    if (!purge.run() && !purge.failure()->isBusy())
-        writeFailure_ = purge.failure()->message;
     if (!db_.exec("COMMIT;", SqliteConnection::OnError::Quiet)) {
         writeFailure_ = db_.lastFailure().message;
         db_.exec("ROLLBACK;", SqliteConnection::OnError::Quiet);
+    } else {
+        keepUpWithOwnWrites();
     }
     sawOwnSchema();
     schemaPending_ = false;
@@ -1422,8 +1427,105 @@ std::optional<qint64> FamilyStore::logFloor()
     return query.int64(0);
 }
 
+bool FamilyStore::housekeep()
+{
+    // Never waits, neither for a read of the whole store on another thread nor for a
+    // sibling's lock: what is left is done at the next call.
+    std::unique_lock<QMutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock())
+        return true;
+    // A file that is set up anew (its schema waits for a lock, it was replaced) begins
+    // its housekeeping again then.
+    if (!housekeepingLeft_ || schemaPending_ || !db_.isOpen() || db_.hasMoved() || db_.isReadOnly() || unusable_)
+        return false;
+    db_.waitFor(0ms);
+    if (!db_.exec("BEGIN IMMEDIATE;", SqliteConnection::OnError::Quiet)) {
+        db_.waitFor(wait_);
+        return true;
+    }
+    const std::optional<SqliteFailure> failure = housekeepStep();
+    if (failure || !db_.exec("COMMIT;", SqliteConnection::OnError::Quiet)) {
+        db_.exec("ROLLBACK;", SqliteConnection::OnError::Quiet);
+        // A lock is waited out; a file that refuses the writes is said by the next
+        // operation, and the housekeeping waits for the next open.
+        if (!failure || !failure->isBusy())
+            housekeepingLeft_ = false;
+    } else {
+        keepUpWithOwnWrites();
+    }
+    db_.waitFor(wait_);
+    return housekeepingLeft_;
+}
+
+bool FamilyStore::housekeepingLeft() const
+{
+    QMutexLocker lock(&mutex_);
+    return housekeepingLeft_;
+}
+
+std::optional<SqliteFailure> FamilyStore::housekeepStep()
+{
+    bool more = false;
+    // A purged row goes from what publishing compares against as well.
+    const auto purged = [&](const SqliteStatement& row) {
+        if (!cacheValid_)
+            return;
+        const QString id = row.text(0).value_or(QString());
+        liveRows_.reset();
+        touchedSinceGroups(id);
+        order_ = {};
+        cache_.erase(id);
+    };
+    if (purgedTo_) {
+        // Tombstones older than a week have served their purpose. The table is walked
+        // in order of its rows, a step looking at a bounded number of them, so a store
+        // of any size costs each step the same.
+        if (rowNumbers_) {
+            SqliteStatement window(db_, "SELECT max(rowid), count(*) FROM (SELECT rowid FROM things "
+                                        "WHERE rowid > ? ORDER BY rowid LIMIT ?);");
+            window.bindInt64(1, *purgedTo_);
+            window.bindInt64(2, housekeepingStep);
+            if (window.step() != SqliteStatement::Step::Row)
+                return window.failure();
+            if (!window.isNull(0)) {
+                const qint64 upTo = window.int64(0);
+                SqliteStatement purge(db_, "DELETE FROM things WHERE rowid > ? AND rowid <= ? AND deleted = 1 "
+                                           "AND updated_at < ? RETURNING id;");
+                purge.bindInt64(1, *purgedTo_);
+                purge.bindInt64(2, upTo);
+                purge.bindDouble(3, now() - tombstoneAge);
+                if (!purge.forEachRow(purged))
+                    return purge.failure();
+                purgedTo_ = upTo;
+                more = window.int64(1) >= housekeepingStep;
+            }
+        } else {
+            // A table without row numbers (WITHOUT ROWID) is purged a bounded number of
+            // rows at a time, looking for them from its start each step.
+            SqliteStatement purge(db_, "DELETE FROM things WHERE id IN (SELECT id FROM things WHERE deleted = 1 "
+                                       "AND updated_at < ? LIMIT ?) RETURNING id;");
+            purge.bindDouble(1, now() - tombstoneAge);
+            purge.bindInt64(2, housekeepingStep);
+            int count = 0;
+            if (!purge.forEachRow([&](const SqliteStatement& row) {
+                    purged(row);
+                    ++count;
+                }))
+                return purge.failure();
+            more = count >= housekeepingStep;
+        }
+        if (!more)
+            purgedTo_.reset();
+    }
+    if (const auto failure = tidyLog())
+        return failure;
+    housekeepingLeft_ = more || logLeft_;
+    return std::nullopt;
+}
+
 std::optional<SqliteFailure> FamilyStore::tidyLog()
 {
+    logLeft_ = false;
     const std::optional<qint64> top = logSeq();
     if (!top)
         return std::nullopt;  // no log: nothing to tidy
@@ -1454,17 +1556,37 @@ std::optional<SqliteFailure> FamilyStore::tidyLog()
     const qint64 floor = bounds.int64(1);
     if (seen <= floor)
         return std::nullopt;
+    // A bounded number of the log's rows at a time, in their order: a prune never holds
+    // a sibling's lock for long, however much was written meanwhile. The rest is left to
+    // the next tidy.
+    qint64 upTo = seen;
+    SqliteStatement step(db_, "SELECT seq FROM planner_changes WHERE seq > ? AND seq <= ? ORDER BY seq "
+                              "LIMIT 1 OFFSET ?;");
+    step.bindInt64(1, floor);
+    step.bindInt64(2, seen);
+    step.bindInt64(3, housekeepingStep - 1);
+    switch (step.step()) {
+    case SqliteStatement::Step::Row:
+        upTo = step.int64(0);
+        logLeft_ = upTo < seen;
+        housekeepingLeft_ = housekeepingLeft_ || logLeft_;
+        break;
+    case SqliteStatement::Step::Done:
+        break;
+    case SqliteStatement::Step::Failed:
+        return step.failure();
+    }
     // Only what was numbered since the last prune: a row that went since was numbered
     // when it went. Rows that are there keep their number and what was published.
     SqliteStatement prune(db_, "DELETE FROM planner_changes WHERE seq > ? AND seq <= ? "
                                "AND NOT EXISTS (SELECT 1 FROM things t WHERE t.id = planner_changes.id);");
     prune.bindInt64(1, floor);
-    prune.bindInt64(2, seen);
+    prune.bindInt64(2, upTo);
     if (!prune.run())
         return prune.failure();
     SqliteStatement pruned(db_, "INSERT INTO planner_readers (reader, seq, at) VALUES ('', ?, ?) "
                                 "ON CONFLICT(reader) DO UPDATE SET seq = excluded.seq, at = excluded.at;");
-    pruned.bindInt64(1, seen);
+    pruned.bindInt64(1, upTo);
     pruned.bindDouble(2, at);
     if (!pruned.run())
         return pruned.failure();

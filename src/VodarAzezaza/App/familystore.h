@@ -201,6 +201,18 @@ public:
     Answer setSteps(const QString& id, const QList<SharedStep>& steps);
     Answer setDay(const QString& id, const std::optional<QString>& day);
 
+    // Housekeeping: purges the tombstones past their age and prunes the change log, a
+    // bounded step at a time, so that no step holds the caller or a sibling's lock for
+    // long however large the store. The open makes the first step; true while more is
+    // left that a later call can do. It never waits: for a sibling's lock, or for a
+    // read under way on another thread, it answers true and does nothing.
+    bool housekeep();
+    // Whether housekeeping is left: a file opened (again) begins it anew, and a prune
+    // that stopped at its bound leaves some.
+    bool housekeepingLeft() const;
+
+    // How many rows one step of the housekeeping looks at, at most.
+    static constexpr int housekeepingStep = 500;
     // A TRUNCATE checkpoint follows every this many counted writes.
     static constexpr int checkpointInterval = 32;
     // Deleted rows are kept this long so that their owners learn of the deletion.
@@ -325,8 +337,11 @@ private:
     // since `seqBefore` what it holds now, which is what was published.
     std::optional<SqliteFailure> keepPublished(qint64 seqBefore);
     // Inside a write transaction: says how far this store has read, and prunes what
-    // every reader has seen of rows that are gone.
+    // every reader has seen of rows that are gone, up to housekeepingStep of the log's
+    // rows; logLeft_ says whether it stopped short.
     std::optional<SqliteFailure> tidyLog();
+    // Inside a write transaction: one step of the housekeeping.
+    std::optional<SqliteFailure> housekeepStep();
     // The same in a transaction of its own, when no one holds the lock.
     void tidyLogNow();
     // A read handed the rows numbered up to `seq` out; the log was pruned up to `floor`.
@@ -394,6 +409,12 @@ private:
     // This store's name among the planner_readers, and the newest number it handed out.
     QString reader_;
     std::optional<qint64> handedOut_;
+    // The purge of old tombstones walks the table by row number: how far it came; none
+    // when it is done.
+    std::optional<qint64> purgedTo_;
+    bool rowNumbers_ = true;  // the table has row numbers (it is not WITHOUT ROWID)
+    bool logLeft_ = false;
+    bool housekeepingLeft_ = false;
     std::optional<QString> openError_;
     std::optional<QString> fileFailure_;
     std::optional<QString> readFailure_;

@@ -985,6 +985,36 @@ TEST_F(AppModelSync, AnOlderToDoAppsTableKeepsWorkingBesideThePlanner)
     EXPECT_TRUE(sibling.exec("UPDATE things SET done = 0, title = title || '!'; DELETE FROM things;"));
 }
 
+// The tombstones of years of use are purged a step at a time after the start, with
+// the window's events between the steps, until none past its age is left.
+TEST_F(AppModelSync, ManyOldTombstonesArePurgedAfterTheStartStepByStep)
+{
+    const int tombstones = 4 * FamilyStore::housekeepingStep;
+    h.reopenFamilyStore([&](const QString& path) {
+        { FamilyStore made(path); }
+        SqliteConnection todo = SqliteConnection::open(path).connection;
+        ASSERT_TRUE(todo.exec("BEGIN;"));
+        for (int i = 0; i < tombstones; ++i) {
+            ASSERT_TRUE(todo.exec(QStringLiteral("INSERT INTO things (id, title, source_app, updated_at, deleted) "
+                                                 "VALUES ('T%1', 'gone', 'todo', 1, 1);")
+                                      .arg(i)
+                                      .toUtf8()
+                                      .constData()));
+        }
+        ASSERT_TRUE(todo.exec("COMMIT;"));
+    });
+    const auto left = [&] {
+        SqliteConnection peek = SqliteConnection::open(h.familyPath()).connection;
+        SqliteStatement count(peek, "SELECT count(*) FROM things WHERE deleted = 1;");
+        return count.step() == SqliteStatement::Step::Row ? count.int64(0) : -1;
+    };
+    ASSERT_GT(left(), tombstones - FamilyStore::housekeepingStep - 1) << "the open purged one step";
+    AppModel& m = started();
+    EXPECT_TRUE(waitUntil([&] { return left() == 0; }, 10'000)) << left() << " left";
+    EXPECT_FALSE(h.family().housekeepingLeft());
+    EXPECT_EQ(m.syncError(), std::nullopt);
+}
+
 // A row the to-do app removes outright (not marked deleted) asked for nothing to go:
 // the next sync puts it back, without waiting for an edit here or a restart.
 TEST_F(AppModelSync, ARowRemovedOutrightThereIsPublishedAgainAtTheNextSync)

@@ -3,6 +3,7 @@
 #include "sqlite.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -1017,8 +1018,97 @@ TEST_F(FamilyStoreTest, WhatWasWrittenWhileNoPlannerRanIsPrunedAtTheNextStart)
     ASSERT_TRUE(peek.exec("COMMIT;"));
     EXPECT_GE(peek.integer("SELECT count(*) FROM planner_changes;"), 3000);
     FamilyStore store(path(), clock());
+    // A step at a time, each pruning a bounded part of the log.
+    qint64 logRows = peek.integer("SELECT count(*) FROM planner_changes;");
+    EXPECT_GE(logRows, 3000 - FamilyStore::housekeepingStep) << "the open prunes one step";
+    int steps = 0;
+    while (store.housekeep()) {
+        ASSERT_LT(++steps, 100) << "the housekeeping ends";
+        const qint64 left = peek.integer("SELECT count(*) FROM planner_changes;");
+        EXPECT_LE(logRows - left, FamilyStore::housekeepingStep);
+        logRows = left;
+    }
+    EXPECT_FALSE(store.housekeepingLeft());
     EXPECT_EQ(peek.integer("SELECT count(*) FROM planner_changes;"), 1);
     EXPECT_EQ(ids(rowsOf(store)), QStringList{"P1"});
+}
+
+// However many tombstones a start finds, the open and each step of the housekeeping
+// after it look at a bounded number of rows, so neither the window nor a sibling waits
+// long; together they purge every one past its age and keep everything else.
+TEST_F(FamilyStoreTest, ManyOldTombstonesArePurgedInBoundedSteps)
+{
+    {
+        FamilyStore store(path(), clock());
+        ASSERT_FALSE(store.publish({row("P1")}, "planner").answer.isFailed());
+    }
+    Peek peek(path());
+    const int rows = 6 * FamilyStore::housekeepingStep + 77;
+    const QByteArray old = QByteArray::number(seconds() - FamilyStore::tombstoneAge - 60, 'f', 0);
+    const QByteArray young = QByteArray::number(seconds() - 60, 'f', 0);
+    int oldOnes = 0;
+    ASSERT_TRUE(peek.exec("BEGIN;"));
+    for (int i = 0; i < rows; ++i) {
+        // Mostly old tombstones, with young ones and live rows of both apps among them.
+        const bool live = i % 7 == 3;
+        const bool isYoung = i % 10 == 5;
+        oldOnes += !live && !isYoung;
+        ASSERT_TRUE(peek.exec("INSERT INTO things (id, title, source_app, updated_at, deleted, deleted_by) VALUES ('r"
+                              + QByteArray::number(i) + "', 'x', '" + (i % 2 ? "todo" : "planner") + "', "
+                              + (isYoung ? young : old) + ", " + (live ? "0" : "1") + ", "
+                              + (i % 3 ? "NULL" : "'todo'") + ");"));
+    }
+    ASSERT_TRUE(peek.exec("COMMIT;"));
+    const auto oldLeft = [&] {
+        return peek.integer(("SELECT count(*) FROM things WHERE deleted = 1 AND updated_at = " + old + ";").constData());
+    };
+    const auto thingRows = [&] { return peek.integer("SELECT count(*) FROM things;"); };
+    const qint64 kept = thingRows() - oldOnes;
+
+    FamilyStore store(path(), clock(), 2s);
+    EXPECT_GE(oldLeft(), oldOnes - FamilyStore::housekeepingStep) << "the open purges one step";
+    EXPECT_TRUE(store.housekeepingLeft());
+    // Publishing reads what it compares against before the rest is purged.
+    ASSERT_FALSE(store.publish({row("P1")}, "planner").answer.isFailed());
+
+    // Under a sibling's lock a step does nothing, and does not wait for it.
+    {
+        Peek sibling(path());
+        ASSERT_TRUE(sibling.exec("BEGIN IMMEDIATE;"));
+        QElapsedTimer waited;
+        waited.start();
+        const qint64 before = oldLeft();
+        EXPECT_TRUE(store.housekeep()) << "the rest is left for later";
+        EXPECT_LT(waited.elapsed(), 1000);
+        EXPECT_EQ(oldLeft(), before);
+        ASSERT_TRUE(sibling.exec("COMMIT;"));
+    }
+
+    qint64 things = thingRows();
+    int steps = 0;
+    while (store.housekeep()) {
+        ASSERT_LT(++steps, 100) << "the housekeeping ends";
+        const qint64 left = thingRows();
+        EXPECT_LE(things - left, FamilyStore::housekeepingStep);
+        things = left;
+    }
+    EXPECT_GT(steps, 5) << "in steps";
+    EXPECT_FALSE(store.housekeepingLeft());
+    EXPECT_EQ(oldLeft(), 0);
+    EXPECT_EQ(thingRows(), kept) << "young tombstones and live rows stay";
+    EXPECT_EQ(ids(rowsOf(store)).size(), peek.integer("SELECT count(*) FROM things WHERE deleted = 0;"));
+    EXPECT_EQ(deletedByOthers(store, "planner").size(),
+              peek.integer("SELECT count(*) FROM things WHERE deleted = 1 AND source_app = 'planner' "
+                           "AND deleted_by IS NOT NULL;"));
+    // The purged rows' numbers in the log are pruned in their turn.
+    EXPECT_EQ(peek.integer("SELECT count(*) FROM planner_changes c WHERE NOT EXISTS "
+                           "(SELECT 1 FROM things t WHERE t.id = c.id);"),
+              0);
+    // What publishing compares against follows the purge: a purged row of the planner
+    // is written anew, not taken as there.
+    SharedThing back = row("r0");
+    ASSERT_FALSE(store.publish({row("P1"), back}, "planner").answer.isFailed());
+    EXPECT_TRUE(find(rowsOf(store), "r0"));
 }
 
 // Rows written since are found by the change log's numbers, not by anyone's clock: a
