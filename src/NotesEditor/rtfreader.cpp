@@ -122,7 +122,8 @@ enum class SymbolFont { none, symbol, wingdings, other };
 
 SymbolFont symbolFont(const QString& name, int charset)
 {
-    if (name.compare(u"Symbol", Qt::CaseInsensitive) == 0)
+    // LibreOffice writes its list bullets in OpenSymbol with Symbol's bytes.
+    if (name.compare(u"Symbol", Qt::CaseInsensitive) == 0 || name.compare(u"OpenSymbol", Qt::CaseInsensitive) == 0)
         return SymbolFont::symbol;
     if (name.compare(u"Wingdings", Qt::CaseInsensitive) == 0)
         return SymbolFont::wingdings;

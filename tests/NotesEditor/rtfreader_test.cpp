@@ -330,9 +330,16 @@ TEST(RtfReader, ListMarkersInSymbolFontsAreBulletItems)
     EXPECT_EQ(kinds, (QList<Type>{Type::plain, Type::bullet, Type::bullet, Type::bullet, Type::checkbox, Type::plain,
                                   Type::plain}));
 
+    // LibreOffice's bullets are in OpenSymbol, a font it names with no symbol charset,
+    // by Symbol's byte and at its private-use character.
+    const auto open = RtfReader::read(readFixture("opensymbol-bullets.rtf"));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(pemby::documentText(*open->text), QStringLiteral("Packing\n\u2022\tsocks\n\u2022\tshoes\n\u2022\tpassport\n"));
+
     struct Case { QByteArray body; QString text; };
     const Case cases[] = {
         {"{\\fonttbl{\\f1\\fnil\\fcharset2 Symbol MT;}}x{\\f1\\'b7}", QStringLiteral("x\u2022")},
+        {"{\\fonttbl{\\f1\\fnil\\fcharset0 OpenSymbol;}}x{\\f1\\'b7}{\\f1\\u61623 }", QStringLiteral("x\u2022\u2022")},
         {"{\\fonttbl{\\f1\\fnil\\fcharset2 Wingdings;}}{\\f1 \\'6c\\'a7}", QStringLiteral("\u25CF\u25AA")},
         {"{\\fonttbl{\\f1\\fnil\\fcharset2 Wingdings 2;}}{\\f1\\'97\\tab}x", QStringLiteral("\u2022\tx")},
         // Not at the paragraph's start, not before a tab: no marker.
