@@ -14,14 +14,18 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,7 +46,8 @@ bool isFileStem(const QString& stem)
 // The stem of a name ending in exactly `suffix`, when it makes a usable id.
 std::optional<QString> stemOf(const QString& name, const QString& suffix)
 {
-    if (!name.endsWith(suffix, Qt::CaseSensitive))
+    // A temporary file a killed write left behind is never a note, whatever it holds.
+    if (!name.endsWith(suffix, Qt::CaseSensitive) || pemby::isAtomicWriteTemporary(name))
         return std::nullopt;
     QString stem = name.chopped(suffix.size());
     if (!isFileStem(stem))
@@ -73,6 +78,81 @@ QFileInfoList folderEntries(const QString& directory, QStringList* skipped = nul
         }
     }
     return files;
+}
+
+// A new file in the folder open at `folder`, never put in place of anything and never
+// reached through a link: the bytes go into a temporary file made there by descriptor,
+// which takes `mode` (the umask's when none) and the modification time before it gets
+// the name, and only while the name is free. A link swapped in anywhere on the way can
+// never carry the file out of the folder, and a crash leaves no half note under the name.
+Status createFileIn(int folder, const QString& name, const QByteArray& bytes, std::optional<mode_t> mode,
+                    std::optional<qint64> modifiedNs = std::nullopt)
+{
+    static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+        // Named as the atomic writes name theirs, so that one a crash left is never taken
+        // for a note and is cleared with theirs.
+        temporary = ".pemby-";
+        for (int i = 0; i < 10; ++i)
+            temporary += alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet - 1))];
+        temporary += ".tmp";
+        // Private until it has its mode: nothing of a private note is readable meanwhile.
+        fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return Error{qt_error_string(errno)};
+    }
+    if (fd < 0)
+        return Error{qt_error_string(EEXIST)};
+    int failure = 0;
+    if (mode && ::fchmod(fd, *mode) != 0)
+        failure = errno;
+    for (qsizetype done = 0; failure == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno != EINTR)
+            failure = errno;
+        else if (n > 0)
+            done += n;
+    }
+    if (failure == 0 && modifiedNs) {
+        const struct timespec times[2] = {{0, UTIME_OMIT},
+                                          {time_t(*modifiedNs / 1'000'000'000), long(*modifiedNs % 1'000'000'000)}};
+        if (::futimens(fd, times) != 0)
+            qCWarning(lcNotes) << "can't date" << name << qt_error_string(errno);
+    }
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    const QByteArray target = QFile::encodeName(name);
+    if (failure == 0 && ::renameat2(folder, temporary.constData(), folder, target.constData(), RENAME_NOREPLACE) != 0) {
+        failure = errno;
+        // A file system that cannot rename so: a hard link never replaces anything either.
+        if ((failure == EINVAL || failure == ENOSYS) && ::linkat(folder, temporary.constData(), folder, target.constData(), 0) == 0)
+            failure = 0;
+    }
+    ::unlinkat(folder, temporary.constData(), 0);
+    if (failure != 0)
+        return Error{qt_error_string(failure)};
+    return {};
+}
+
+// The folder, opened so that files are made in it by descriptor; -1 when it cannot be.
+int openFolder(const QString& directory)
+{
+    return ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The permission bits of the regular file `name` in the folder; none when it is gone
+// or is no regular file.
+std::optional<mode_t> modeOf(int folder, const QString& name)
+{
+    struct stat info {};
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return info.st_mode & 0777;
 }
 
 } // namespace
@@ -349,10 +429,15 @@ bool NoteStore::migrateMarkdownNotes(const QFileInfoList& entries)
         if (!legacyIsFolder || !QFile::rename(entry.filePath(), legacy + u'/' + entry.fileName()))
             qCWarning(lcNotes) << "can't move" << entry.fileName() << "into" << legacyFolderName();
     };
+    const int folder = openFolder(directory_);
+    if (folder < 0) {
+        qCWarning(lcNotes) << "can't open the notes folder" << directory_ << qt_error_string(errno);
+        return true;
+    }
     for (const QFileInfo& entry : std::as_const(markdown)) {
-        const QString target = pathOf(*stemOf(entry.fileName(), markdownSuffix) + noteSuffix);
+        const QString targetName = *stemOf(entry.fileName(), markdownSuffix) + noteSuffix;
         // Whatever has the name, a dangling link too, is the note; it is never written through.
-        if (pemby::entryExists(target)) {
+        if (pemby::entryExists(pathOf(targetName))) {
             putAway(entry);
             continue;
         }
@@ -365,17 +450,18 @@ bool NoteStore::migrateMarkdownNotes(const QFileInfoList& entries)
         const QByteArray data = RichText::encode(*RichText::plain(file.text), {}, {}, std::nullopt);
         if (data.isEmpty())
             continue;
-        if (const Status written = pemby::writeFileAtomic(target, data); !written) {
-            qCWarning(lcNotes) << "can't write" << target << written.errorText();
+        // The note is as private as the text it came from, and as old.
+        std::optional<qint64> modifiedNs;
+        if (const auto stamp = pemby::fileStamp(entry.filePath()))
+            modifiedNs = stamp->modifiedNs;
+        const std::optional<mode_t> mode = modeOf(folder, entry.fileName());
+        if (const Status written = createFileIn(folder, targetName, data, mode.value_or(0600), modifiedNs); !written) {
+            qCWarning(lcNotes) << "can't write" << targetName << written.errorText();
             continue;
-        }
-        if (const QDateTime modified = entry.lastModified(); modified.isValid()) {
-            QFile converted(target);
-            if (!converted.open(QIODevice::ReadWrite) || !converted.setFileTime(modified, QFileDevice::FileModificationTime))
-                qCWarning(lcNotes) << "can't date" << target << converted.errorString();
         }
         putAway(entry);
     }
+    ::close(folder);
     return true;
 }
 
@@ -1181,13 +1267,35 @@ Status NoteStore::write(const Note& note, const QString& path, const QByteArray&
         qCWarning(lcNotes) << "can't write" << path << written.errorText();
         return Error{QStringLiteral("\u201C%1\u201D couldn't be written (%2).").arg(note.title(), written.errorText())};
     }
+    wrote(note, data);
+    return {};
+}
+
+Status NoteStore::writeCopy(const Note& copy, const QByteArray& data, const QString& original)
+{
+    const int folder = openFolder(directory_);
+    if (folder < 0)
+        return Error{qt_error_string(errno)};
+    // A copy of a private note is as private; a copy of an unreadable one too.
+    const std::optional<mode_t> mode = modeOf(folder, QFileInfo(original).fileName());
+    const Status written = createFileIn(folder, copy.id() + noteSuffix, data, mode.value_or(0600));
+    ::close(folder);
+    if (!written) {
+        qCWarning(lcNotes) << "can't write the copy" << copy.id() << written.errorText();
+        return Error{QStringLiteral("\u201C%1\u201D couldn't be written (%2).").arg(copy.title(), written.errorText())};
+    }
+    wrote(copy, data);
+    return {};
+}
+
+void NoteStore::wrote(const Note& note, const QByteArray& data)
+{
     known_.insert(note.id(), data);
     written_.insert(note.id());
     stamps_.remove(note.id());  // a stamp this fresh could hide the next write
     quiet_.remove(note.id() + noteSuffix);
     conflicts_.remove(note.id());
     unconverted_.remove(note.id());
-    return {};
 }
 
 Status NoteStore::keepBoth(const Note& note, const QString& path, const QByteArray& outside, bool* keptBoth,
@@ -1227,7 +1335,7 @@ Status NoteStore::keepBoth(const Note& note, const QString& path, const QByteArr
     copy->setCollapsedSections(note.collapsedSections());
     const QByteArray data =
         RichText::encode(copy->attributedText(), copy->collapsibleSections(), copy->collapsedSections(), created);
-    if (const Status written = write(*copy, filePath(*copy), data); !written)
+    if (const Status written = writeCopy(*copy, data, path); !written)
         return notSaved(written);
     qCWarning(lcNotes) << path << (unreadable ? "can't be read" : "changed on disk")
                        << "; kept it and wrote our version as" << copy->id();

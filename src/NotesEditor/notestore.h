@@ -211,6 +211,10 @@ private:
     // `keptBoth` (when given) tells a kept file and a new note beside it from a failure.
     Status saveNote(const Note& note, bool* keptBoth);
     Status write(const Note& note, const QString& path, const QByteArray& data);
+    // A new note file beside the note file `original`, with its mode.
+    Status writeCopy(const Note& copy, const QByteArray& data, const QString& original);
+    // What is known of a note file once `data` is written to it.
+    void wrote(const Note& note, const QByteArray& data);
     // `unreadable` is why the file could not be read, when it could not: `outside` is
     // then empty and the note leaves the list as a file that can't be read.
     Status keepBoth(const Note& note, const QString& path, const QByteArray& outside, bool* keptBoth,

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -24,6 +25,8 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +160,79 @@ TEST(NoteStore, ConvertsMarkdownNotesKeepingTheirDate)
     EXPECT_TRUE(folder.has(QStringLiteral("upper.MD")));
 }
 
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(0);
+}
+
+// A note made from another file is as private as that file, whatever the umask: a
+// Markdown note converted, and our version of a note changed elsewhere.
+TEST(NoteStore, ConvertedNotesAndConflictCopiesKeepTheModeOfTheirSource)
+{
+    struct Case { mode_t mode; mode_t umask; };
+    const Case cases[] = {{0600, 022}, {0644, 022}, {0600, 077}, {0644, 077}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::number(c.mode, 8).toStdString() + " under umask " + QString::number(c.umask, 8).toStdString());
+        NotesFolder folder;
+        folder.put(QStringLiteral("diary.md"), "dear diary", longAgo);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.file(QStringLiteral("diary.md"))).constData(), c.mode), 0);
+        folder.putNote(QStringLiteral("b"), QStringLiteral("Bananas"), longAgo);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.file(QStringLiteral("b.rtf"))).constData(), c.mode), 0);
+
+        const mode_t before = ::umask(c.umask);
+        NoteStore store(folder.path());
+        store.load();
+        const auto b = noteWithID(store, QStringLiteral("b"));
+        folder.putNote(QStringLiteral("b"), QStringLiteral("Bananas, theirs"), minutesLater(5));
+        b->setAttributedText(RichText::plain(QStringLiteral("Bananas, mine")));
+        const Status saved = store.save(*b);
+        ::umask(before);
+
+        EXPECT_EQ(textOf(folder.bytes(QStringLiteral("diary.rtf"))), QStringLiteral("dear diary"));
+        EXPECT_EQ(modeOf(folder.file(QStringLiteral("diary.rtf"))), c.mode);
+        EXPECT_EQ(folder.modified(QStringLiteral("diary.rtf")), longAgo);
+        EXPECT_FALSE(saved.ok());
+        const auto copy = store.conflictCopy(QStringLiteral("b"));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(textOf(folder.bytes(*copy + QStringLiteral(".rtf"))), QStringLiteral("Bananas, mine"));
+        EXPECT_EQ(modeOf(folder.file(*copy + QStringLiteral(".rtf"))), c.mode);
+        // Nothing else is left behind: no temporary file.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 4)
+            << QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+    }
+}
+
+// The folder syncs, and whatever has the converted note's name at the moment it is
+// made may be a link to somewhere else: the note is made in the folder or not at all.
+TEST(NoteStore, AConvertedNoteIsNeverMadeThroughALinkSwappedIn)
+{
+    NotesFolder folder;
+    QTemporaryDir elsewhere;
+    const QByteArray outside = QFile::encodeName(elsewhere.filePath(QStringLiteral("diary.rtf")));
+    const QByteArray target = QFile::encodeName(folder.file(QStringLiteral("diary.rtf")));
+    const QByteArray link = QFile::encodeName(folder.file(QStringLiteral("link")));
+    std::atomic<bool> done = false;
+    // Plants a link where the note goes, over whatever is there, again and again.
+    std::thread swapper([&] {
+        while (!done) {
+            if (::symlink(outside.constData(), link.constData()) == 0)
+                ::rename(link.constData(), target.constData());
+            ::unlink(target.constData());
+        }
+    });
+    for (int round = 0; round < 300 && !QFileInfo::exists(elsewhere.filePath(QStringLiteral("diary.rtf"))); ++round) {
+        QFile::remove(folder.file(QStringLiteral("Original Markdown/diary.md")));
+        folder.put(QStringLiteral("diary.md"), "dear diary", longAgo);
+        NoteStore store(folder.path());
+        store.load();
+    }
+    done = true;
+    swapper.join();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("diary.rtf"))));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
 TEST(NoteStore, AMarkdownNoteBesideItsNoteFileIsPutAwayUnread)
 {
     NotesFolder folder;
@@ -184,6 +260,8 @@ TEST(NoteStore, LoadsEveryReadableNoteFileAndNothingElse)
     folder.put(QStringLiteral("CAPS.RTF"), noteFile(QStringLiteral("caps")));
     folder.put(QStringLiteral("plain.txt"), "text");
     QDir(folder.path()).mkdir(QStringLiteral("folder.rtf"));
+    // What a write killed midway left, whole as it may look.
+    folder.put(QStringLiteral(".pemby-abcdefghij.tmp"), noteFile(QStringLiteral("half written")), minutesLater(3));
 
     NoteStore store(folder.path());
     store.load();
