@@ -26,9 +26,11 @@
 #include <QLocale>
 #include <QMetaMethod>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cmath>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +186,12 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->floats = stored.floats;
 
     d_->notes = new NotesModel(pembyNotesFolder, d_->clock, this);
+
+    d_->recoveryFolders = services.recoveryFolders.value_or(QStringList{
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+        QDir(QDir::tempPath()).filePath(QStringLiteral("pemby-planner-unsaved-") + QString::number(::geteuid()))});
+    if (d_->writesFiles)
+        Steps::takeRecoveryFile(*this);
 
     // A save killed midway leaves its temporary file; the next start clears those away.
     if (d_->writesFiles) {

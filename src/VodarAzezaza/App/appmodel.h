@@ -23,6 +23,7 @@
 #include "modelchanges.h"
 #include "planner.h"
 #include "plannerstore.h"
+#include "recoveryfile.h"
 
 #include <QDateTime>
 #include <QList>
@@ -180,6 +181,18 @@ public:
     void flushSync();
     void undo();
     void redo();
+    // What the saves could not write, as it stands now: each loaded plan file that does
+    // not hold what the plan does after its save failed, and the notes of the notes
+    // screen that could not be written.
+    QList<UnsavedText> unsavedWork() const;
+    // The app quits: what could not be saved, the model's own and `alsoUnsaved` (what
+    // the windows hold), goes into a recovery file, which the next start names in the
+    // footnote. Its path; none when nothing was left unsaved or no file could be
+    // written (logged).
+    std::optional<QString> keepUnsaved(const QList<UnsavedText>& alsoUnsaved = {});
+    // The recovery file an earlier quit wrote, while it is news: until a change of the
+    // user's is saved, or the file is gone. The footnote names it.
+    const std::optional<QString>& recoveryFile() const;
     // Oldest first.
     const QList<Planner>& undoStack() const;
     const QList<Planner>& redoStack() const;

@@ -9,6 +9,7 @@
 #include "notesmodel.h"
 #include "textfile.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -170,6 +171,8 @@ QString AppModel::footnote(bool darkAppearance) const
 {
     if (d_->saveError)
         return *d_->saveError;
+    if (d_->recoveryFile)
+        return QStringLiteral("what couldn't be saved at the last quit is in ") + QDir::toNativeSeparators(*d_->recoveryFile);
     if (d_->rollOverHeld)
         return QStringLiteral("unfinished things stay where they are: ") + *d_->rollOverHeld;
     if (d_->fileNotice)
@@ -240,6 +243,9 @@ void AppModel::refresh(const QDateTime& now)
     if (d_->mode == Mode::Notes)
         d_->notes->reloadInSteps();
     takeInOutsideEdits();
+    // A recovery file the user dealt with (moved, deleted) is no news.
+    if (d_->recoveryFile && !pemby::entryExists(*d_->recoveryFile))
+        Steps::forgetRecoveryFile(*this);
 
     const Day day = d_->pinnedToday ? *d_->pinnedToday : Day::fromDateTime(now, d_->zone);
     if (day == d_->today) {

@@ -52,6 +52,10 @@ struct AppModelServices {
     // Where the family sync keeps what the planner and the store last agreed on; beside
     // the settings file when unset (in memory only in a run that writes no files).
     std::optional<QString> familyBasePath;
+    // Where what a save could not write at the quit is kept for the user, the first
+    // folder that takes it; unset: the planner's data folder, then a folder of its own
+    // in the temporary folder (which may sit on another disk than the full one).
+    std::optional<QStringList> recoveryFolders;
     // A family store (with its WAL) or a base file larger than this is read whole on a
     // thread of its own, not the window's: at start, and after another file took the
     // store's place. A store an older planner filled holds years of rows.

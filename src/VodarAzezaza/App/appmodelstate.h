@@ -176,6 +176,12 @@ struct AppModel::State {
     // changes (a sync tool's copy merged, another version kept beside), while it is
     // news: until the next change of the user's, or while the copy it names is there.
     std::optional<PlannerStore::Notice> fileNotice;
+    // The last save of the plan failed: the files may not hold what the plan does.
+    bool planUnsaved = false;
+    // Where what could not be saved at a quit is kept, and the file the last quit wrote,
+    // while it is news: until a change of the user's is saved, or the file is gone.
+    QStringList recoveryFolders;
+    std::optional<QString> recoveryFile;
     // The kernel's word that the plan folder changed: the look follows at once, after a
     // short settle, so that a sync tool's burst of writes is taken in one go.
     std::unique_ptr<QSocketNotifier> folderNotifier;
@@ -242,6 +248,13 @@ struct AppModel::Steps {
     // Takes what the store has to tell of its reads into the footnote.
     static void takeStoreNotices(AppModel& m);
     static void patchSnapshots(AppModel& m, const std::function<void(Planner&)>& change);
+    // What a failed save left the plan's files without: each loaded file whose text on
+    // disk does not say what the plan does, with the plan's text for it.
+    static QList<UnsavedText> unsavedPlan(const AppModel& m);
+    // The recovery file of the last quit, when it is still there, for the footnote.
+    static void takeRecoveryFile(AppModel& m);
+    // The recovery file is no news any more (the user went on, or it is gone).
+    static void forgetRecoveryFile(AppModel& m);
 
     // ---- Navigation -----------------------------------------------------------------
     static void followReread(AppModel& m, const Planner& before);

@@ -126,6 +126,9 @@ void AppModel::commit(const std::function<void(Planner&)>& change)
     Sync::ensureSyncIDs(*this, next);
     replace(d_->planner, std::move(next), *this, &AppModel::plannerChanged);
     Steps::save(*this, true);
+    // What the last quit could not save was news until the user went on and it worked.
+    if (d_->recoveryFile && !d_->planUnsaved)
+        Steps::forgetRecoveryFile(*this);
 }
 
 // Writes the plan, keeps the reminders in step and, when `broadcast`, schedules the
@@ -144,6 +147,7 @@ void AppModel::Steps::save(AppModel& m, bool broadcast)
         Sync::ensureSyncIDs(m);
         saved = m.d_->store.save(d.planner, round < 3 ? Outside::TakeIn : Outside::KeepBeside);
     }
+    d.planUnsaved = !saved;
     if (saved) {
         m.sync_->idsUnsaved = false;
         m.assign(d.saveError, std::optional<QString>(), &AppModel::saveErrorChanged);

@@ -362,6 +362,7 @@ void NotesModel::save(const Note& note)
     const QString before = store_.filePath(note);
     const Status saved = store_.save(note);
     if (saved) {
+        unsaved_.remove(id);
         // Saving the copy that a kept file made must not hide why the copy is there.
         if (id != keptBesideID_)
             setSaveError(std::nullopt);
@@ -370,6 +371,7 @@ void NotesModel::save(const Note& note)
         setSaveError(QStringLiteral("Couldn't save to Pemby Notes' folder: ") + saved.errorText());
         keptBesideID_.reset();
         if (const auto copy = store_.conflictCopy(id)) {
+            unsaved_.remove(id);
             // The file changed elsewhere stays, with its own text now in the list; what
             // was typed here lives on in the copy, which the editor goes on with.
             keptBesideID_ = copy;
@@ -377,6 +379,10 @@ void NotesModel::save(const Note& note)
             if (selectedID_ == id)
                 setSelectedID(copy);
             bumpDiskRevision();
+        } else if (!note.isCutShort()) {
+            // Held here only, until a save succeeds (a note too long to hold whole is
+            // never written: its file holds it all).
+            unsaved_.insert(id, UnsavedText{QStringLiteral("The note \u201C%1\u201D").arg(note.title()), before, note.text()});
         }
     }
     // Only the files this save wrote are no change from outside: another note changed
@@ -474,6 +480,8 @@ void NotesModel::deleteNote(const QString& id)
         return;
     }
     const QString trashedFrom = store_.filePath(*note);
+    // Let go knowingly, as its file is.
+    unsaved_.remove(id);
     undoStack_.append({std::move(trashed)});
     while (undoStack_.size() > maxUndoGroups)
         undoStack_.removeFirst();

@@ -10,10 +10,12 @@
 
 #include "note.h"
 #include "notestore.h"
+#include "recoveryfile.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -69,6 +71,10 @@ public:
     void requestEdit();
     // The last save or restore failure; cleared by the next success.
     const std::optional<QString>& saveError() const { return saveError_; }
+    // The notes whose last save failed, as they stood then, until a save of each
+    // succeeds or it is deleted; a read of the folder that no longer lists one keeps it
+    // here all the same. What the app keeps for the user when it quits.
+    QList<UnsavedText> unsaved() const { return unsaved_.values(); }
     // What the last read of the folder left alone because it is not a regular file.
     const QStringList& skippedFiles() const { return store_.skippedEntries(); }
 
@@ -179,6 +185,7 @@ private:
     int searchRequest_ = 0;
     int editRequest_ = 0;
     std::optional<QString> saveError_;
+    QMap<QString, UnsavedText> unsaved_;  // by note id
     // The note that took this model's version of a note whose file changed elsewhere.
     std::optional<QString> keptBesideID_;
     std::function<void()> flushEditor_;

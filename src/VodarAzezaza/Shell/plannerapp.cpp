@@ -3,12 +3,14 @@
 #include "appmodel.h"
 #include "focusmode.h"
 #include "focuspanel.h"
+#include "logcategories.h"
 #include "menucommands.h"
 #include "openwork.h"
 #include "quitsignals.h"
 #include "settingsform.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileOpenEvent>
 #include <QScreen>
@@ -176,18 +178,61 @@ void PlannerApp::activate()
 
 void PlannerApp::quit()
 {
+    leave(true);
+}
+
+void PlannerApp::quitFromOutside()
+{
+    leave(false);
+}
+
+void PlannerApp::leave(bool mayWait)
+{
     if (quitting_)
         return;
     quitting_ = true;
     saveEverything();
-    QTimer::singleShot(0, this, [] { QCoreApplication::quit(); });
+    // The sheet says why it cannot write and offers to discard; the user may bring the
+    // folder back and quit again. Held once: the next request goes through.
+    QDialog* holding = mayWait ? main_->sheets().holdingQuit() : nullptr;
+    if (holding && holding != heldBy_) {
+        qCInfo(lcApp) << "the quit waits: a sheet cannot write what it holds";
+        heldBy_ = holding;
+        quitting_ = false;
+        holding->raise();
+        holding->activateWindow();
+        return;
+    }
+    heldBy_.clear();
+    keepUnsaved();
+    QTimer::singleShot(0, this, [this] {
+        QCoreApplication::quit();
+        // Whatever held it back after all, the next request is a quit again; when it
+        // went through, the event loop ends right after this.
+        quitting_ = false;
+    });
 }
 
 void PlannerApp::quitOnSignals(QuitSignals& quitting)
 {
-    connect(&quitting, &QuitSignals::received, this, &PlannerApp::quit);
+    connect(&quitting, &QuitSignals::received, this, &PlannerApp::quitFromOutside);
     if (quitting.arrived())
-        QTimer::singleShot(0, this, &PlannerApp::quit);
+        QTimer::singleShot(0, this, &PlannerApp::quitFromOutside);
+}
+
+void PlannerApp::keepUnsaved()
+{
+    const QList<UnsavedText> windows = main_->sheets().unsaved();
+    const QList<UnsavedText> all = model().unsavedWork() + windows;
+    // A quit comes here again as the event loop ends: what is kept already stays in
+    // the one file.
+    const bool keptAlready = std::all_of(all.cbegin(), all.cend(), [this](const UnsavedText& piece) {
+        return kept_.contains(piece);
+    });
+    if (!keptAlready && model().keepUnsaved(windows))
+        kept_ = all;
+    // Kept, or not to be kept anywhere (said in the log): the quit goes on all the same.
+    main_->sheets().unsavedKept();
 }
 
 void PlannerApp::commitData()
@@ -198,6 +243,7 @@ void PlannerApp::commitData()
 void PlannerApp::finishBeforeQuitting()
 {
     saveEverything();
+    keepUnsaved();
 }
 
 void PlannerApp::saveEverything()

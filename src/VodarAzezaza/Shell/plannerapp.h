@@ -19,11 +19,13 @@
 #include "modelholder.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
 class MenuCommands;
+class QDialog;
 class QuitSignals;
 class SettingsForm;
 
@@ -57,11 +59,17 @@ public:
     void chooseFolder();
     // Moves to a planner folder: kept in the user's settings, a normal model built on it.
     void useFolder(const QString& folder);
-    // Saves what is open (a note, the notes pane, an inline edit) and runs a pending
-    // family sync, then quits. The session's signals end here too.
+    // The Quit command: saves what is open (a note, the notes pane, an inline edit) and
+    // runs a pending family sync, then quits. What could not be saved goes into a
+    // recovery file first, which the next start names. A sheet on screen that cannot
+    // write its text holds the quit back once and says why; the next quit goes
+    // through, with that text in the recovery file unless it could be written by then.
     void quit();
-    // SIGTERM, SIGINT and SIGHUP, as `quitting` hears them, quit as the Quit command
-    // does; one that came while the planner was being built quits it now.
+    // The same asked from outside (the session's signals): nobody may be there to
+    // answer a sheet, so nothing holds it back.
+    void quitFromOutside();
+    // SIGTERM, SIGINT and SIGHUP, as `quitting` hears them, quit from outside; one that
+    // came while the planner was being built quits it now.
     void quitOnSignals(QuitSignals& quitting);
     // The session manager asks for everything to be saved before the session ends:
     // what is open is saved as for quitting, and the end of the session is never
@@ -73,7 +81,8 @@ public:
     void activate();
 
     // The last word before the event loop ends, however the app is quit: what is open
-    // is saved and a pending family sync runs now.
+    // is saved, a pending family sync runs now, and what could not be saved goes into
+    // the recovery file.
     void finishBeforeQuitting();
     // What every way out runs first: what is being typed goes into the model (inline
     // fields, detail popovers), the sheets and the notes pane save, the inline edit
@@ -93,11 +102,21 @@ protected:
 
 private:
     void start(std::unique_ptr<AppModel> model);
+    // `mayWait`: a sheet that cannot write may hold the quit back for the user.
+    void leave(bool mayWait);
+    // What could not be saved goes into the recovery file, once for one quit, and the
+    // windows let go of it.
+    void keepUnsaved();
 
     Options options_;
     ModelHolder holder_;
     std::unique_ptr<MainView> main_;
     std::unique_ptr<SettingsForm> settings_;
     MenuCommands* menus_;
+    // A quit under way, until the event loop ends or the quit is held back.
     bool quitting_ = false;
+    // The sheet that held the last quit back, while it is on screen.
+    QPointer<QDialog> heldBy_;
+    // What the last recovery file holds.
+    QList<UnsavedText> kept_;
 };

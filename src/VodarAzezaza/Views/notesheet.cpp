@@ -7,8 +7,10 @@
 #include "plaintext.h"
 #include "ruleline.h"
 #include "thingnotes.h"
+#include "textutil.h"
 #include "titletext.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -220,6 +222,35 @@ bool NoteSheet::letsGo()
         return true;
     showProblem();
     return false;
+}
+
+QList<UnsavedText> NoteSheet::unsaved() const
+{
+    if (!loaded_ || !dirty_ || !alive_)
+        return {};
+    // The thing it belongs to, by title and place, and the note file it has or the
+    // folder where its first one would go.
+    QString what = QStringLiteral("The note of \u201C%1\u201D").arg(title());
+    std::optional<QString> noteID;
+    if (const auto* id = std::get_if<QUuid>(&target_)) {
+        if (const auto at = model_.planner().locate(*id))
+            what += QStringLiteral(", ") + model_.label(at->place);
+        if (const auto thing = model_.planner().thing(*id))
+            noteID = thing->noteID;
+    } else if (const auto thing = model_.otherApps().externalThing(std::get<QString>(target_))) {
+        noteID = thing->noteID;
+    }
+    const QString path = noteID && pemby::isUuidText(*noteID)
+        ? QDir(model_.notesFolder()).filePath(*noteID + QStringLiteral(".rtf"))
+        : model_.notesFolder();
+    return {UnsavedText{what, path, bridge_.editor().plainText()}};
+}
+
+void NoteSheet::keptElsewhere()
+{
+    host_->cancelPending();
+    dirty_ = false;
+    problemLine_->hide();
 }
 
 void NoteSheet::finish()

@@ -59,6 +59,8 @@ public:
     // Lets the unwritten text go and ends the note editing.
     void discard();
     bool letsGo() override;
+    QList<UnsavedText> unsaved() const override;
+    void keptElsewhere() override;
     // Why the text could not be written, while it could not; empty otherwise.
     QString problem() const;
     QPushButton* discardButton() const { return discard_; }

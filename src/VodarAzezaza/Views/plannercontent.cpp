@@ -119,7 +119,8 @@ FootnoteLine::FootnoteLine(AppModel& model, QWidget* parent)
 void FootnoteLine::refresh()
 {
     const QString text = model_.footnote(Appearance::current() == ColorScheme::Dark);
-    const bool oops = model_.saveError().has_value();
+    // What the last quit could not save is as much the user's business as a save error.
+    const bool oops = model_.saveError().has_value() || model_.recoveryFile().has_value();
     if (text == text_ && oops == oops_)
         return;
     text_ = text;

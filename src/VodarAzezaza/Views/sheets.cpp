@@ -155,6 +155,33 @@ void SheetPresenter::closeAll()
     }
 }
 
+QDialog* SheetPresenter::holdingQuit()
+{
+    for (Shown& shown : shown_) {
+        if (shown.dialog && shown.dialog->isVisible() && shown.content && !shown.content->letsGo())
+            return shown.dialog;
+    }
+    return nullptr;
+}
+
+QList<UnsavedText> SheetPresenter::unsaved() const
+{
+    QList<UnsavedText> pieces;
+    for (const Shown& shown : shown_) {
+        if (shown.content)
+            pieces += shown.content->unsaved();
+    }
+    return pieces;
+}
+
+void SheetPresenter::unsavedKept()
+{
+    for (Shown& shown : shown_) {
+        if (shown.content)
+            shown.content->keptElsewhere();
+    }
+}
+
 QDialog* SheetPresenter::sheet(SheetKind kind) const
 {
     return shown_[std::size_t(kind)].dialog;

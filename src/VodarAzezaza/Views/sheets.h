@@ -16,6 +16,7 @@
 // model.editingNote(), ...). When the property moves to another target, the sheet is
 // closed and one for the new target opens.
 
+#include "recoveryfile.h"
 #include "things.h"
 
 #include <QPointer>
@@ -52,6 +53,12 @@ public:
     // false keeps it on screen, for a sheet whose text could not be written and has not
     // been discarded.
     virtual bool letsGo() { return true; }
+    // What the sheet holds that could not be written; the app quits and keeps it in
+    // the recovery file.
+    virtual QList<UnsavedText> unsaved() const { return {}; }
+    // What it held is kept elsewhere now (the recovery file): the sheet lets go of it
+    // and closes as one with nothing due.
+    virtual void keptElsewhere() {}
 };
 
 namespace Sheets {
@@ -90,6 +97,13 @@ public:
     void saveAll();
     // Saves and dismisses every open sheet.
     void closeAll();
+    // The app is about to quit: the sheet on screen that cannot write what it holds,
+    // now saying why; none when every sheet lets go.
+    QDialog* holdingQuit();
+    // What the open sheets hold that could not be written, and that it is kept
+    // elsewhere now (the recovery file), so they let go of it.
+    QList<UnsavedText> unsaved() const;
+    void unsavedKept();
     // The dialog presented for a kind; none when it is not on screen.
     QDialog* sheet(SheetKind kind) const;
 

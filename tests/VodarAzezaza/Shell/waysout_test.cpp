@@ -99,15 +99,16 @@ class Scene {
 public:
     Scene()
     {
-        PlannerApp::Options options;
-        options.host = [this] { return h.launchHost(wednesday, true); };
-        options.launch.plannerDir = h.folder();
-        options.launch.pinnedToday = wednesday;
-        app = std::make_unique<PlannerApp>(options);
-        app->showMainWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+        launch();
         m().add(QStringLiteral("call mum"), today);
         milk = *m().add(QStringLiteral("buy milk"), today);
+    }
+    // The app again on the same folders and settings, as the next start finds them.
+    void restart()
+    {
+        app.reset();
+        QCoreApplication::processEvents();
+        launch();
     }
     ~Scene()
     {
@@ -121,6 +122,18 @@ public:
     ModelHarness h;
     std::unique_ptr<PlannerApp> app;
     QUuid milk;
+
+private:
+    void launch()
+    {
+        PlannerApp::Options options;
+        options.host = [this] { return h.launchHost(wednesday, true); };
+        options.launch.plannerDir = h.folder();
+        options.launch.pinnedToday = wednesday;
+        app = std::make_unique<PlannerApp>(options);
+        app->showMainWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+    }
 };
 
 struct Typing {
@@ -345,6 +358,154 @@ TEST(WaysOut, DISABLED_TypeThenWaitForASignal)
     QTimer::singleShot(30'000, qApp, [] { QCoreApplication::exit(3); });
     std::cout << "root=" << s.h.root().toStdString() << "\ntyped" << std::endl;
     EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+namespace {
+
+Typing typingNamed(const char* name)
+{
+    for (const Typing& typing : typings()) {
+        if (QString::fromLatin1(typing.name) == QString::fromLatin1(name))
+            return typing;
+    }
+    ADD_FAILURE() << "no typing " << name;
+    return {};
+}
+
+// Puts a file where the folder was, so that nothing can be written there, even by root;
+// the folder's files wait beside it until unblock() puts them back.
+void block(const QString& folder)
+{
+    QDir().rename(folder, folder + ".away");
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+}
+
+void unblock(const QString& folder)
+{
+    ASSERT_TRUE(QFile::remove(folder));
+    if (!QDir().rename(folder + ".away", folder)) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+}
+
+QStringList recoveryFiles(const ModelHarness& h)
+{
+    QStringList paths;
+    for (const QString& name : QDir(h.recoveryFolder()).entryList(QDir::Files))
+        paths.append(h.recoveryFolder() + u'/' + name);
+    return paths;
+}
+
+// Runs `steps` in the app's event loop, as the running app does; whether the loop was
+// quit (not ended by the time limit).
+bool quitsWhileRunning(const std::function<void()>& steps)
+{
+    QTimer::singleShot(0, qApp, steps);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, qApp, [] { QCoreApplication::exit(3); });
+    limit.start(20'000);
+    return QCoreApplication::exec() == 0;
+}
+
+} // namespace
+
+// Wherever it was typed, what a save could not write when the user quits is in a
+// private recovery file, and the next start names it in the footnote.
+TEST(WaysOut, WhatASaveCouldNotWriteAtTheQuitIsInTheRecoveryFileWhichTheNextStartNames)
+{
+    MotionPin still;
+    const struct {
+        const char* typing;
+        QString (ModelHarness::*folder)() const;
+        const char* words;
+    } cases[] = {
+        {"a thing's rename", &ModelHarness::folder, "- [ ] buy milk with oats"},
+        {"a new thing's line", &ModelHarness::folder, "- [ ] pick up the parcel"},
+        {"a list's name", &ModelHarness::folder, "## errands"},
+        {"a detail's title and steps", &ModelHarness::folder, "buy milk, the blue one"},
+        {"the note sheet", &ModelHarness::notesFolder, "ring the bell twice"},
+        {"the notes screen's editor", &ModelHarness::notesAppFolder, "the second shelf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typing);
+        Scene s;
+        const QString folder = (s.h.*c.folder)();
+        typingNamed(c.typing).type(s);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        block(folder);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        pressCtrlQ(s);
+        if (QString::fromLatin1(c.typing) == QStringLiteral("the note sheet")) {
+            // The sheet says why and holds the quit back once; the next one goes through.
+            EXPECT_EQ(recoveryFiles(s.h), QStringList());
+            NoteSheet* sheet = findShown<NoteSheet>();
+            ASSERT_TRUE(sheet);
+            EXPECT_TRUE(sheet->problem().startsWith(QStringLiteral("Couldn't save the note: ")));
+            pressCtrlQ(s);
+        }
+        const QStringList kept = recoveryFiles(s.h);
+        ASSERT_EQ(kept.size(), 1);
+        const QString text = read(kept[0]);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.words))) << text.toStdString();
+        EXPECT_FALSE(QFile::permissions(kept[0]).testAnyFlags(QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
+                                                              | QFile::WriteOther))
+            << "private";
+
+        unblock(folder);
+        s.restart();
+        EXPECT_TRUE(s.m().footnote().endsWith(QDir::toNativeSeparators(kept[0]))) << s.m().footnote().toStdString();
+    }
+}
+
+// Quitting while the note sheet cannot write its note: the sheet holds the first quit
+// back and says why; the next one goes through, with the note in its file once the
+// folder is back, else in the recovery file.
+TEST(WaysOut, AQuitTheNoteSheetHeldBackGoesThroughTheNextTime)
+{
+    MotionPin still;
+    const struct {
+        const char* name;
+        bool folderBack;
+        std::function<void(Scene&)> again;
+    } cases[] = {
+        {"Ctrl+Q once the folder is back", true, pressCtrlQ},
+        {"File, Quit once the folder is back", true,
+         [](Scene& s) { s.app->menus().action(MenuCommands::Command::Quit)->trigger(); }},
+        {"Ctrl+Q while it still cannot", false, pressCtrlQ},
+        {"the session's signal while it still cannot", false, [](Scene& s) { s.app->quitFromOutside(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        typingNamed("the note sheet").type(s);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        block(s.h.notesFolder());
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        bool held = false;
+        const bool quit = quitsWhileRunning([&] {
+            pressCtrlQ(s);
+            QTest::qWait(50);
+            NoteSheet* sheet = findShown<NoteSheet>();
+            held = sheet && sheet->problem().startsWith(QStringLiteral("Couldn't save the note: "))
+                && recoveryFiles(s.h).isEmpty();
+            if (c.folderBack)
+                unblock(s.h.notesFolder());
+            c.again(s);
+        });
+        EXPECT_TRUE(held) << "the first quit waits, and says why";
+        EXPECT_TRUE(quit) << "the next one quits";
+        if (c.folderBack) {
+            EXPECT_TRUE(aNoteHolds(s.h.notesFolder(), "ring the bell twice"));
+            EXPECT_EQ(recoveryFiles(s.h), QStringList());
+        } else {
+            const QStringList kept = recoveryFiles(s.h);
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_TRUE(read(kept[0]).contains("The note of \u201Cbuy milk\u201D")) << read(kept[0]).toStdString();
+            EXPECT_TRUE(read(kept[0]).contains("ring the bell twice")) << read(kept[0]).toStdString();
+        }
+    }
 }
 
 namespace {

@@ -97,6 +97,7 @@ AppModel::Services ModelHarness::services()
     if (familyPublishStep)
         services.familyPublishStep = *familyPublishStep;
     services.toastDuration = toastDuration;
+    services.recoveryFolders = QStringList{recoveryFolder()};
     services.clipboard = std::make_unique<FakeClipboard>(clipboard);
     services.takeHandoff = [this] { return PembyThings::takeHandoff(handoffFolder()); };
     services.openUrl = [this](const QUrl& url) {

@@ -147,6 +147,8 @@ public:
     // Makes the family notes folder unwritable, even for root (CI runs as root): a
     // regular file stands where its parent folder should be. Call before start().
     void blockNotesFolder();
+    // Where the model keeps what it could not save when the app quits.
+    QString recoveryFolder() const { return dir_.filePath(QStringLiteral("recovered")); }
     // The folder shared with the sibling notes app.
     QString notesAppFolder() const { return dir_.filePath(QStringLiteral("Notes")); }
     QSettings& settings() { return *settings_; }
