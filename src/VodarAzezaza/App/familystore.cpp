@@ -1577,8 +1577,12 @@ std::optional<SqliteFailure> FamilyStore::tidyLog()
         return step.failure();
     }
     // Only what was numbered since the last prune: a row that went since was numbered
-    // when it went. Rows that are there keep their number and what was published.
+    // when it went. Rows that are there keep their number and what was published. The
+    // newest number stays whatever its row, as the next is counted on from it: were it
+    // pruned, numbers would be given again, below where readers stand, and they would
+    // read every row at each read until the numbers caught up.
     SqliteStatement prune(db_, "DELETE FROM planner_changes WHERE seq > ? AND seq <= ? "
+                               "AND seq < (SELECT max(seq) FROM planner_changes) "
                                "AND NOT EXISTS (SELECT 1 FROM things t WHERE t.id = planner_changes.id);");
     prune.bindInt64(1, floor);
     prune.bindInt64(2, upTo);

@@ -1029,8 +1029,18 @@ TEST_F(FamilyStoreTest, WhatWasWrittenWhileNoPlannerRanIsPrunedAtTheNextStart)
         logRows = left;
     }
     EXPECT_FALSE(store.housekeepingLeft());
-    EXPECT_EQ(peek.integer("SELECT count(*) FROM planner_changes;"), 1);
+    EXPECT_EQ(peek.integer("SELECT count(*) FROM planner_changes;"), 2) << "P1's, and the newest number";
     EXPECT_EQ(ids(rowsOf(store)), QStringList{"P1"});
+
+    // Numbers are never given twice: what a sibling writes next is read as a change.
+    const auto first = store.changesSince(0);
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(peek.exec("INSERT INTO things (id, title, source_app, updated_at) VALUES ('T1', 'new', 'todo', 1);"));
+    const auto next = store.changesSince(first->seq);
+    ASSERT_TRUE(next.ok());
+    EXPECT_FALSE(next->whole) << "only what changed is read";
+    ASSERT_EQ(next->rows.size(), 1);
+    EXPECT_EQ(next->rows[0].row.id, "T1");
 }
 
 // However many tombstones a start finds, the open and each step of the housekeeping
@@ -1100,10 +1110,10 @@ TEST_F(FamilyStoreTest, ManyOldTombstonesArePurgedInBoundedSteps)
     EXPECT_EQ(deletedByOthers(store, "planner").size(),
               peek.integer("SELECT count(*) FROM things WHERE deleted = 1 AND source_app = 'planner' "
                            "AND deleted_by IS NOT NULL;"));
-    // The purged rows' numbers in the log are pruned in their turn.
-    EXPECT_EQ(peek.integer("SELECT count(*) FROM planner_changes c WHERE NOT EXISTS "
+    // The purged rows' numbers in the log are pruned in their turn, but for the newest.
+    EXPECT_LE(peek.integer("SELECT count(*) FROM planner_changes c WHERE NOT EXISTS "
                            "(SELECT 1 FROM things t WHERE t.id = c.id);"),
-              0);
+              1);
     // What publishing compares against follows the purge: a purged row of the planner
     // is written anew, not taken as there.
     SharedThing back = row("r0");
