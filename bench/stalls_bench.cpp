@@ -2,8 +2,10 @@
 // plan: the longest stall of the window thread during a search, during the first edit
 // after it and during that edit's publication; the first frame of a start with an empty
 // store and with a store an older version filled with every thing of the plan, and the
-// longest stall after that frame until the older rows are withdrawn; and the whole
-// process's memory after a search (resident now and at its peak) beside the model's heap.
+// longest stall after that frame until the older rows are withdrawn; the same for a
+// start over a store with 100,000 rows another app marked deleted more than a week ago,
+// until they are purged; and the whole process's memory after a search (resident now and
+// at its peak) beside the model's heap.
 // Each run is a process of its own with the real window (offscreen unless said), started
 // from here, so the figures are what a person meets.
 //
@@ -26,6 +28,7 @@
 #include "tenyears.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -89,12 +92,13 @@ private:
     qint64 longest_ = 0;
 };
 
-// Counts the store's live rows of the planner on a thread of its own, so the window
-// thread is not asked to read them.
+// Counts the store's live rows of the planner, and the rows marked deleted more than a
+// week ago, on a thread of its own, so the window thread is not asked to read them.
 class LiveRows : public QThread {
 public:
     explicit LiveRows(QString path) : path_(std::move(path)) {}
     std::atomic<qint64> count{-1};
+    std::atomic<qint64> oldTombstones{-1};
     std::atomic<bool> stop{false};
 
 protected:
@@ -105,6 +109,10 @@ protected:
             SqliteStatement query(db, "SELECT count(*) FROM things WHERE source_app = 'planner' AND deleted = 0;");
             if (query.step() == SqliteStatement::Step::Row)
                 count = query.int64(0);
+            SqliteStatement old(db, "SELECT count(*) FROM things WHERE deleted = 1 AND updated_at < ?;");
+            old.bindDouble(1, double(QDateTime::currentSecsSinceEpoch()) - FamilyStore::tombstoneAge);
+            if (old.step() == SqliteStatement::Step::Row)
+                oldTombstones = old.int64(0);
             QThread::msleep(200);
         }
     }
@@ -189,7 +197,7 @@ int appChild(int argc, char** argv, const QByteArray& kind)
     };
 
     if (kind == "start") {
-        const bool done = waitFor(settled, 120'000);
+        const bool done = waitFor([&] { return settled() && live.oldTombstones == 0; }, 120'000);
         const double stall = heartbeat.take();
         live.stop = true;
         live.wait();
@@ -278,6 +286,26 @@ void fillAsAnOlderVersion(const Planner& plan, const QProcessEnvironment& env)
     (void)sync.publish(plan, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
 }
 
+// The store after years of another app's deletions: `count` of its rows marked deleted
+// more than a week ago, waiting to be purged.
+void fillWithOldTombstones(const QProcessEnvironment& env, int count)
+{
+    QDir().mkpath(QFileInfo(storePathIn(env)).absolutePath());
+    { FamilyStore made(storePathIn(env)); }
+    SqliteConnection todo = SqliteConnection::open(storePathIn(env)).connection;
+    const double old = double(QDateTime::currentSecsSinceEpoch()) - FamilyStore::tombstoneAge - 3600;
+    todo.exec("BEGIN;");
+    SqliteStatement insert(todo, "INSERT INTO things (id, title, source_app, updated_at, deleted) "
+                                 "VALUES (?, 'gone', 'todo', ?, 1);");
+    for (int i = 0; i < count; ++i) {
+        insert.bindText(1, QStringLiteral("todo-%1").arg(i));
+        insert.bindDouble(2, old);
+        insert.run();
+        insert.reset();
+    }
+    todo.exec("COMMIT;");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -294,8 +322,9 @@ int main(int argc, char** argv)
     const QString self = QCoreApplication::applicationFilePath();
     const Day today{2026, 3, 4};
 
-    std::printf("%-6s %9s %9s %9s %9s %9s | %11s %11s %11s | %9s %9s %9s\n", "years", "search", "stall", "edit",
-                "publish", "hits", "frame empty", "frame older", "then stall", "RSS MiB", "peak MiB", "RSS end");
+    std::printf("%-6s %9s %9s %9s %9s %9s | %11s %11s %11s | %11s %11s | %9s %9s %9s\n", "years", "search", "stall",
+                "edit", "publish", "hits", "frame empty", "frame older", "then stall", "frame tombs", "then stall",
+                "RSS MiB", "peak MiB", "RSS end");
     for (const int years : spans) {
         QTemporaryDir dir;
         if (qEnvironmentVariableIsSet("STALLS_KEEP")) {
@@ -310,25 +339,31 @@ int main(int argc, char** argv)
         const QProcessEnvironment empty = homeIn(QDir(dir.path()), QStringLiteral("empty"), folder, today);
         const QProcessEnvironment older = homeIn(QDir(dir.path()), QStringLiteral("older"), folder, today);
         const QProcessEnvironment searching = homeIn(QDir(dir.path()), QStringLiteral("search"), folder, today);
+        const QProcessEnvironment purging = homeIn(QDir(dir.path()), QStringLiteral("tombstones"), folder, today);
         qsizetype made = 0;
         fillAsAnOlderVersion(tenYears(shape, made), older);
+        fillWithOldTombstones(purging, 100'000);
 
         const QList<QByteArray> fresh = runChild(self, "start", empty);
         const QList<QByteArray> filled = runChild(self, "start", older);
         const QList<QByteArray> search = runChild(self, "search", searching);
-        if (fresh.size() < 4 || filled.size() < 4 || search.size() < 10)
+        const QList<QByteArray> purged = runChild(self, "start", purging);
+        if (fresh.size() < 4 || filled.size() < 4 || search.size() < 10 || purged.size() < 4)
             return 1;
-        std::printf("%-6d %7.1fms %7.1fms %7.1fms %7.1fms %9s | %9.1fms %9.1fms %9.1fms | %9.1f %9.1f %9.1f%s\n", years,
-                    search[1].toDouble(), search[2].toDouble(), search[4].toDouble(), search[5].toDouble(),
+        std::printf("%-6d %7.1fms %7.1fms %7.1fms %7.1fms %9s | %9.1fms %9.1fms %9.1fms | %9.1fms %9.1fms | %9.1f %9.1f "
+                    "%9.1f%s\n",
+                    years, search[1].toDouble(), search[2].toDouble(), search[4].toDouble(), search[5].toDouble(),
                     search[3].constData(), fresh[1].toDouble(), filled[1].toDouble(), filled[2].toDouble(),
-                    search[6].toDouble() / 1024.0, search[7].toDouble() / 1024.0, search[8].toDouble() / 1024.0,
-                    filled[3] == "1" && search[9] == "1" ? "" : "  (the store did not settle)");
+                    purged[1].toDouble(), purged[2].toDouble(), search[6].toDouble() / 1024.0,
+                    search[7].toDouble() / 1024.0, search[8].toDouble() / 1024.0,
+                    filled[3] == "1" && search[9] == "1" && purged[3] == "1" ? "" : "  (the store did not settle)");
         std::fflush(stdout);
     }
     std::printf("\nsearch: the search's own time; stall: the window thread's longest wait around it; edit and\n"
                 "publish: the longest wait during the first edit after it and during its publication; frame: the\n"
                 "first frame of a start with an empty store and with one an older version filled with every thing,\n"
-                "and the longest wait after that frame until its rows of weeks not loaded were withdrawn; RSS after\n"
+                "and the longest wait after that frame until its rows of weeks not loaded were withdrawn; tombs: the\n"
+                "same with 100,000 rows marked deleted over a week ago, until they are purged; RSS after\n"
                 "the search (resident, then the peak so far) and after the publication.\n");
     return 0;
 }
