@@ -15,6 +15,7 @@
 #include "benchmark.h"
 #include "benchmodel.h"
 #include "markdown.h"
+#include "planread.h"
 #include "plannerstore.h"
 #include "tenyears.h"
 #include "textfile.h"
@@ -84,8 +85,9 @@ void memoryAfterSearch(QGuiApplication& app, BenchModel& bench, int years)
         onDisk += info.size();
     const double disk = double(onDisk) / (1024.0 * 1024.0);
     std::printf("memory after a search, %d y %10.1f MiB, floor %6.1f MiB, ratio %.1fx   "
-                "the model's heap; floor: the plan's files on disk\n",
-                years, held, disk, held / disk);
+                "the model's heap; floor: the plan's files on disk (as UTF-16 text, as Qt holds it, twice that); "
+                "%s\n",
+                years, held, disk, held / disk, residentText().constData());
 }
 
 // One line of the table: a rename of one of today's things committed and undone.
@@ -150,32 +152,52 @@ void commitAndUndoAt(QGuiApplication& app, const QTemporaryDir& dir, int years, 
                 note.toUtf8().constData());
 }
 
-// One line of the table: the first search through the model, every file not read at
-// start loaded and its sync ids counted, beside the store loading the same files.
+// Two lines of the table: the first search through the model, every file not read at
+// start loaded and its sync ids counted, beside the store loading the same files (what
+// the model adds), and beside reading those files on as many threads as the load uses
+// (the least the search's load can take).
 void firstSearchAt(QGuiApplication& app, const QTemporaryDir& dir, int years, Day today)
 {
     BenchModel bench(dir, QStringLiteral("plan-%1y").arg(years), today);
+    const QStringList paths = planFiles(bench.folder(), Shape::around(today, years), false);
+    ThreadedRead threaded(loadThreads());
     constexpr int rounds = 9;
-    Rounds search, floor;
-    for (int i = 0; i < rounds; ++i) {
+    Rounds search, storeLoad, read;
+    const auto takeFloors = [&] {
         {
             PlannerStore store(bench.folder());
             Planner plan;
             store.loadBase(plan);
             malloc_trim(0);
-            floor.ms.append(msOf([&] { store.loadEverything(plan); }));
+            storeLoad.ms.append(msOf([&] { store.loadEverything(plan); }));
         }
-        const std::unique_ptr<AppModel> model = bench.makeModel();
-        app.processEvents();
         malloc_trim(0);
-        search.ms.append(msOf([&] { model->search().beginSearch(); }));
-        model->search().setSearching(false);
-        app.processEvents();
+        read.ms.append(msOf([&] { (void)threaded.run(paths); }));
+    };
+    for (int i = 0; i < rounds; ++i) {
+        // Which goes first alternates: the second meets the heap the first left.
+        if (i % 2 == 0)
+            takeFloors();
+        {
+            const std::unique_ptr<AppModel> model = bench.makeModel();
+            app.processEvents();
+            malloc_trim(0);
+            search.ms.append(msOf([&] { model->search().beginSearch(); }));
+            model->search().setSearching(false);
+            app.processEvents();
+        }
+        if (i % 2)
+            takeFloors();
     }
     const QString operation = QStringLiteral("first search through the model, %1 y").arg(years);
-    printBesideFloor(operation.toUtf8().constData(), search.median(), floor.median(),
+    printBesideFloor(operation.toUtf8().constData(), search.median(), storeLoad.median(),
                      "every file not read at start loaded, its sync ids counted; floor: the store loading every "
-                     "file after the lists");
+                     "file after the lists, so the ratio is what the model adds");
+    printBesideFloor(operation.toUtf8().constData(), search.median(), read.median(),
+                     QStringLiteral("floor: the same files read and decoded as text on %1 threads")
+                         .arg(loadThreads())
+                         .toUtf8()
+                         .constData());
 }
 
 } // namespace
@@ -187,8 +209,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const Day today = Day::today();
 
-    // Medians of 31 rounds taken in turns; the ratio and the model's own are medians of
-    // what each round gives.
+    // Medians of 31 rounds taken in turns, which goes first alternating; the ratio and
+    // the model's own are medians of what each round gives.
     for (const int years : {1, 5, 10, 30})
         commitAndUndoAt(app, dir, years, today);
     std::printf("\n");
@@ -209,7 +231,8 @@ int main(int argc, char** argv)
         }
         planBytes = heapInUse() - before;
     }
-    std::printf("\nten years: %d weeks, %d months; the plan holds %.1f MB\n", shape.weeks, shape.months, mb(planBytes));
+    std::printf("\nten years: %d weeks, %d months; the plan holds %.1f MB of heap (%s)\n", shape.weeks, shape.months,
+                mb(planBytes), residentText().constData());
 
     measure("start-up (six weeks, lists, a month)", 5, [&](int) { bench.makeModel(); });
 
@@ -254,8 +277,9 @@ int main(int argc, char** argv)
     // Each edit of a day copies the map of months and that one month's days; the
     // things themselves stay shared.
     std::printf("\nmemory of 100 undo entries of single edits, everything loaded: %.2f MB through the model, "
-                "%.2f MB as bare plans, %.1f%% of the plan's %.1f MB\n",
-                mb(withHistory), mb(snapshotsOnly), 100.0 * double(snapshotsOnly) / double(planBytes), mb(planBytes));
+                "%.2f MB as bare plans, %.1f%% of the plan's %.1f MB (heap; %s)\n",
+                mb(withHistory), mb(snapshotsOnly), 100.0 * double(snapshotsOnly) / double(planBytes), mb(planBytes),
+                residentText().constData());
     std::printf("the same with the weeks loaded at start-up: %.2f MB\n", mb(atStart));
     return 0;
 }

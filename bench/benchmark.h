@@ -2,16 +2,19 @@
 // Timing helpers shared by the benchmark programs.
 #include <QElapsedTimer>
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QtGlobal>
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -61,21 +64,25 @@ struct Rounds {
 // number. Taking turns, an operation and its floor meet the same moments of the
 // machine (a slow disk, another program's load), so a round's figures are best
 // compared with each other: the median of such pairs holds still where the medians
-// of each alone do not.
+// of each alone do not. Every other round runs them in the opposite order, so that
+// none always meets the others' leftovers (a warm cache, a heap to tidy, a disk
+// still flushing) or always leaves its own to the next.
 template <class... F>
 std::array<Rounds, sizeof...(F)> inTurns(int rounds, F&&... bodies)
 {
-    std::array<Rounds, sizeof...(F)> out;
+    constexpr std::size_t count = sizeof...(F);
+    const std::array<std::function<void(int)>, count> run{std::function<void(int)>(std::ref(bodies))...};
+    std::array<Rounds, count> out;
+    for (Rounds& r : out)
+        r.ms.resize(rounds);
     for (int i = 0; i < rounds; ++i) {
-        std::size_t k = 0;
-        (
-            [&] {
-                QElapsedTimer timer;
-                timer.start();
-                bodies(i);
-                out[k++].ms.append(double(timer.nsecsElapsed()) / 1e6);
-            }(),
-            ...);
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t k = i % 2 ? count - 1 - j : j;
+            QElapsedTimer timer;
+            timer.start();
+            run[k](i);
+            out[k].ms[i] = double(timer.nsecsElapsed()) / 1e6;
+        }
     }
     return out;
 }
@@ -88,6 +95,62 @@ double medianOfPairs(int rounds, F&& pair)
     for (int i = 0; i < rounds; ++i)
         values.append(pair(i));
     return Rounds::medianOf(values);
+}
+
+// Milliseconds of wall time and of CPU time over every thread of the process: a load
+// spread over threads can finish soon while costing the machine far more.
+struct WallAndCpu {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+inline double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+template <class F>
+WallAndCpu wallAndCpuOf(F&& body)
+{
+    const double cpu = processCpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    body();
+    return {double(timer.nsecsElapsed()) / 1e6, processCpuMs() - cpu};
+}
+
+// What the kernel says the process holds in memory: resident now (VmRSS) and at its
+// peak (VmHWM), in MiB. Heap figures miss what the libraries, the stacks and freed
+// but unreturned pages hold; these are what a person's system monitor shows.
+struct Resident {
+    double nowMiB = -1;
+    double peakMiB = -1;
+};
+
+inline Resident residentMemory()
+{
+    Resident r;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return r;
+    const auto mib = [](const QByteArray& line) { return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0; };
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            r.nowMiB = mib(line);
+        else if (line.startsWith("VmHWM:"))
+            r.peakMiB = mib(line);
+    }
+    return r;
+}
+
+// "process RSS … MiB, peak … MiB", to print beside a heap figure.
+inline QByteArray residentText()
+{
+    const Resident r = residentMemory();
+    return "process RSS " + QByteArray::number(r.nowMiB, 'f', 1) + " MiB, peak " + QByteArray::number(r.peakMiB, 'f', 1)
+        + " MiB";
 }
 
 // Benchmarks that need a GUI application run headless unless told otherwise.

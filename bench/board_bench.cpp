@@ -161,11 +161,14 @@ int main(int argc, char** argv)
     for (const int years : {1, 10, 30})
         switches.insert(years, boardsAt(dir, years, today));
     std::printf("\n");
+    // The floor here is one of scale: the same work over one year loaded, so the ratio
+    // says what the years loaded add, which should be nothing.
     printBesideFloor("week switch, everything loaded, 30 y", switches[30].week, switches[1].week,
-                     "floor: the same board over 1 year");
+                     "floor: the same board over 1 year; the ratio is what 30 years loaded add");
     for (const int years : {1, 10, 30}) {
         printBesideFloor(QStringLiteral("month switch, everything loaded, %1 y").arg(years, 2).toUtf8().constData(),
-                         switches[years].month, switches[1].month, "floor: the same board over 1 year");
+                         switches[years].month, switches[1].month,
+                         "floor: the same board over 1 year; the ratio is what the years loaded add");
     }
     return 0;
 }

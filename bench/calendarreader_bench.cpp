@@ -90,15 +90,18 @@ int main(int argc, char** argv)
     out << files << " files x " << perFile << " events, 6 weeks, " << lines << " lines\n";
     out << "first read                  " << timer.elapsed() << " ms\n";
 
-    const double cached = median(11, [&] { reader.events(days); });
-    const double floor = median(11, [&] {
-        QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QFileInfo info(it.next());
-            (void)info.canonicalFilePath();
-            (void)info.lastModified();
-        }
-    });
+    const auto [cachedRounds, floorRounds] = inTurns(
+        11, [&](int) { reader.events(days); },
+        [&](int) {
+            QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QFileInfo info(it.next());
+                (void)info.canonicalFilePath();
+                (void)info.lastModified();
+            }
+        });
+    const double cached = cachedRounds.median();
+    const double floor = floorRounds.median();
     out.flush();
     printBesideFloor(QStringLiteral("cached read, %1 files").arg(files).toUtf8().constData(), cached, floor,
                      "floor: looking at every file");

@@ -94,9 +94,9 @@ void modelSync()
     // The whole app as it runs: what the store keeps of every row it published comes on
     // top of the plan.
     const auto mib = [](qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); };
-    std::printf("%-44s %10.1f MiB  (after loading it all alone %.1f MiB; every thread's heap)\n",
+    std::printf("%-44s %10.1f MiB  (after loading it all alone %.1f MiB; every thread's heap; %s)\n",
                 "memory after loading it all and the first sync", mib(heapInUse() - heapBefore),
-                mib(heapSearched - heapBefore));
+                mib(heapSearched - heapBefore), residentText().constData());
 
     const QUuid id = model.planner().things(Place::onDay(today)).value(0).id;
     // Timed from when the sync is due, so the timer's own lateness does not count.
@@ -167,42 +167,57 @@ void modelAtYears(int years)
     QList<double> readRow;
     for (int i = 0; i < rounds; ++i) {
         siblingRenames(i);
-        QElapsedTimer timer;
-        timer.start();
-        SqliteStatement query(sibling, "SELECT id, title, done, due_day, zs, steps_json, note_plain, note_id, link, "
-                                       "source_app, updated_at FROM things WHERE id = 'T3';");
-        (void)query.step();
-        (void)query.text(1);
-        readRow.append(double(timer.nsecsElapsed()) / 1e6);
-        timer.start();
-        model.refreshFromFamily();
-        refresh.append(double(timer.nsecsElapsed()) / 1e6);
+        const auto takeFloor = [&] {
+            readRow.append(msOf([&] {
+                SqliteStatement query(sibling, "SELECT id, title, done, due_day, zs, steps_json, note_plain, note_id, "
+                                               "link, source_app, updated_at FROM things WHERE id = 'T3';");
+                (void)query.step();
+                (void)query.text(1);
+            }));
+        };
+        // Which goes first alternates: the second finds the row's pages in the cache.
+        if (i % 2)
+            takeFloor();
+        refresh.append(msOf([&] { model.refreshFromFamily(); }));
+        if (i % 2 == 0)
+            takeFloor();
     }
     printBesideFloor("refresh after one sibling change", Rounds::medianOf(refresh), Rounds::medianOf(readRow),
                      "floor: reading that row");
 
-    // One rename here; the sync publishes it. The floor writes that row alone.
+    // One rename here; the sync publishes it. The floor writes that row alone, on a
+    // connection as durable as the store's own: the log written at each commit, synced
+    // to the disk only at checkpoints, as the store never forces it either.
+    SqliteConnection floorWriter = SqliteConnection::open(path).connection;
+    floorWriter.waitFor(std::chrono::seconds(10));
+    floorWriter.exec("PRAGMA synchronous=NORMAL;");
     const QUuid id = model.planner().things(Place::onDay(today)).value(0).id;
     const QString syncID = model.planner().thing(id) ? model.planner().thing(id)->syncID.value_or(SyncID()).toString() : QString();
     QList<double> sync;
     QList<double> writeRow;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        sibling.exec("BEGIN IMMEDIATE;");
-        SqliteStatement update(sibling, "UPDATE things SET zs = zs WHERE id = ?;");
-        update.bindText(1, syncID);
-        update.run();
-        sibling.exec("COMMIT;");
-        writeRow.append(double(timer.nsecsElapsed()) / 1e6);
+    const auto takeFloor = [&] {
+        writeRow.append(msOf([&] {
+            floorWriter.exec("BEGIN IMMEDIATE;");
+            SqliteStatement update(floorWriter, "UPDATE things SET zs = zs WHERE id = ?;");
+            update.bindText(1, syncID);
+            update.run();
+            floorWriter.exec("COMMIT;");
+        }));
         model.refreshFromFamily();  // the floor's write read back, untimed
+    };
+    for (int i = 0; i < rounds; ++i) {
+        // Which goes first alternates: a write finds the log as the one before left it.
+        if (i % 2 == 0)
+            takeFloor();
         model.rename(id, QStringLiteral("renamed here %1").arg(i));
         QThread::msleep(5);
-        timer.start();
-        synced();
-        sync.append(double(timer.nsecsElapsed()) / 1e6);
+        sync.append(msOf(synced));
+        if (i % 2)
+            takeFloor();
     }
-    printBesideFloor("sync after one edit", Rounds::medianOf(sync), Rounds::medianOf(writeRow), "floor: writing that row");
+    printBesideFloor("sync after one edit", Rounds::medianOf(sync), Rounds::medianOf(writeRow),
+                     "floor: writing that row in a transaction of its own, as durable as the store's writes "
+                     "(no forced flush to the disk)");
 }
 
 } // namespace
@@ -256,19 +271,31 @@ int main(int argc, char** argv)
     int writes = 0;
     QList<SharedThing> made = again();
     (void)store.publish(made, app);  // once untimed: the store shares the texts after that
-    const double pass = median(11, [&](int) { writes += store.publish(made, app).written; }, [&](int) {
-        made = again();
-    });
-    if (writes != 0)
-        std::printf("WRONG: an unchanged republish wrote %d rows\n", writes);
     // The least an unchanged republish can cost: a look at every field of every row
-    // against what the store holds, here an equal copy in memory.
+    // against what the store holds, here an equal copy in memory. Taken in turns with
+    // the republish, which goes first alternating.
     const QList<SharedThing> held = again();
     bool equal = true;
-    const double compare = median(11, [&](int) { equal = made == held && equal; }, [&](int) { made = again(); });
+    QList<double> passes, compares;
+    for (int i = 0; i < 11; ++i) {
+        made = again();
+        const auto republish = [&] { passes.append(msOf([&] { writes += store.publish(made, app).written; })); };
+        const auto compare = [&] { compares.append(msOf([&] { equal = made == held && equal; })); };
+        if (i % 2) {
+            compare();
+            republish();
+        } else {
+            republish();
+            compare();
+        }
+    }
+    const double pass = Rounds::medianOf(passes);
+    if (writes != 0)
+        std::printf("WRONG: an unchanged republish wrote %d rows\n", writes);
     if (!equal)
         std::printf("WRONG: the copies differ\n");
-    printBesideFloor("unchanged republish, rows made again", pass, compare, "floor: comparing every row with an equal copy");
+    printBesideFloor("unchanged republish, rows made again", pass, Rounds::medianOf(compares),
+                     "floor: comparing every row with an equal copy");
     // Every title a new string, as after the store read its rows from the file.
     const auto retitled = [&] {
         QList<SharedThing> copy = again();
@@ -290,28 +317,42 @@ int main(int argc, char** argv)
     raw.waitFor(std::chrono::seconds(10));
     raw.exec("PRAGMA synchronous=NORMAL;");
     bool floorWrote = true;
-    const double floor = median(11, [&](int i) {
-        floorWrote = raw.exec("BEGIN IMMEDIATE;") && floorWrote;
-        SqliteStatement update(raw, "UPDATE things SET title = ?, updated_at = ? WHERE id = ?;");
-        update.bindText(1, QStringLiteral("floor %1").arg(i));
-        update.bindDouble(2, double(clock.toMSecsSinceEpoch()) / 1000.0 + i);
-        update.bindText(3, things[1].id);
-        floorWrote = update.run() && floorWrote;
-        floorWrote = raw.exec("COMMIT;") && floorWrote;
-    });
-    if (!floorWrote)
-        std::printf("the floor's writes failed\n");
-    // The floor's writes came from another connection: the store reads its rows again
-    // once, here, untimed.
-    (void)store.publish(things, app);
+    const auto floorWrite = [&](int i) {
+        return msOf([&] {
+            floorWrote = raw.exec("BEGIN IMMEDIATE;") && floorWrote;
+            SqliteStatement update(raw, "UPDATE things SET title = ?, updated_at = ? WHERE id = ?;");
+            update.bindText(1, QStringLiteral("floor %1").arg(i));
+            update.bindDouble(2, double(clock.toMSecsSinceEpoch()) / 1000.0 + i);
+            update.bindText(3, things[1].id);
+            floorWrote = update.run() && floorWrote;
+            floorWrote = raw.exec("COMMIT;") && floorWrote;
+        });
+    };
+    // Taken in turns with the republish, which goes first alternating. The floor's
+    // write came from another connection: the store reads its rows again after each,
+    // untimed.
+    QList<double> floorWrites, oneChangedMs;
     int oneWritten = 0;
-    const double oneChanged = median(11, [&](int) { oneWritten += store.publish(made, app).written; }, [&](int i) {
+    for (int i = 0; i < 11; ++i) {
+        const auto takeFloor = [&] {
+            floorWrites.append(floorWrite(i));
+            (void)store.publish(things, app);
+        };
+        if (i % 2 == 0)
+            takeFloor();
         things[0].title = QStringLiteral("renamed %1").arg(i);
         made = again();
-    });
+        oneChangedMs.append(msOf([&] { oneWritten += store.publish(made, app).written; }));
+        if (i % 2)
+            takeFloor();
+    }
+    if (!floorWrote)
+        std::printf("the floor's writes failed\n");
     if (oneWritten != 11)
         std::printf("WRONG: %d rows written for 11 changes\n", oneWritten);
-    printBesideFloor("republish with one row changed", oneChanged, pass + floor, "floor: the pass and one row's write");
+    printBesideFloor("republish with one row changed", Rounds::medianOf(oneChangedMs),
+                     pass + Rounds::medianOf(floorWrites),
+                     "floor: the unchanged pass above and one row's write, as durable as the store's");
 
     clock = clock.addSecs(3600);
     int siblingWritten = 0;

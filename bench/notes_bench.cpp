@@ -7,12 +7,14 @@
 #include "notesfolder.h"
 #include "notesmodel.h"
 #include "richtext.h"
+#include "rtftext.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <chrono>
@@ -85,17 +87,19 @@ int main(int argc, char** argv)
         return 1;
     std::printf("folder: %d notes of 31 paragraphs\n", count);
 
-    // The floor of a load: every note file's bytes read and decoded, and the texts
-    // kept, as a load keeps them; nothing else.
+    // The floor of a load: every note file's bytes read and its text and comment taken
+    // out in one pass, and the texts kept, as a load keeps them; nothing else.
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.rtf")}, QDir::Files);
     const auto readAndDecode = [&](int) {
-        std::vector<RichText::Decoded> texts;
+        std::vector<RtfText> texts;
+        texts.reserve(size_t(files.size()));
         for (const QString& name : files) {
             QFile file(folder + u'/' + name);
-            auto decoded = file.open(QIODevice::ReadOnly) ? RichText::decode(file.readAll()) : std::nullopt;
-            if (!decoded)
+            if (!file.open(QIODevice::ReadOnly))
                 std::abort();
-            texts.push_back(std::move(*decoded));
+            texts.push_back(rtfText(file.readAll()));
+            if (texts.back().text.isEmpty())
+                std::abort();
         }
     };
     const auto load = [&](int) {
@@ -104,7 +108,8 @@ int main(int argc, char** argv)
         if (store.notes().size() != count)
             std::abort();
     };
-    againstFloor("load the folder", "floor: every note read and decoded", 21, load, readAndDecode);
+    againstFloor("load the folder", "floor: every note read and its text taken out by a one-pass decoder", 21, load,
+                 readAndDecode);
 
     // A notes folder is mostly old files, and a file's look is trusted a few seconds
     // after its last write: the board the first read writes settles too.
@@ -115,9 +120,10 @@ int main(int argc, char** argv)
     measure("reload with nothing changed", 20, [&](int) { model.reload(); });
 
     // One note changed outside (as the sibling app saves it): the reload beside
-    // decoding that one note.
+    // decoding that one note in one pass, which goes first alternating; the note's
+    // decode by the app's own reader is given beside.
     {
-        QList<double> ms, floorMs;
+        QList<double> ms, floorMs, ownMs;
         for (int i = 0; i < 21; ++i) {
             const QString path = folder + u'/' + files[i];
             const QByteArray bytes = RichText::encode(*RichText::plain(noteText(i) + QStringLiteral(" edited %1").arg(i)), {}, {}, std::nullopt);
@@ -125,19 +131,33 @@ int main(int argc, char** argv)
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
                 std::abort();
             file.close();
-            QElapsedTimer timer;
-            timer.start();
-            model.reload();
-            ms.append(double(timer.nsecsElapsed()) / 1e6);
-            timer.restart();
-            if (!RichText::decode(bytes))
-                std::abort();
-            floorMs.append(double(timer.nsecsElapsed()) / 1e6);
+            // The floor takes out the same text as the app's reader, or it is no floor.
+            if (i == 0 && rtfText(bytes).text != RichText::decode(bytes)->text->toPlainText()) {
+                std::printf("WRONG: the one-pass decoder's text differs from the note's\n");
+                std::exit(1);
+            }
+            const auto takeFloor = [&] {
+                floorMs.append(msOf([&] {
+                    if (rtfText(bytes).text.isEmpty())
+                        std::abort();
+                }));
+            };
+            if (i % 2)
+                takeFloor();
+            ms.append(msOf([&] { model.reload(); }));
+            if (i % 2 == 0)
+                takeFloor();
+            ownMs.append(msOf([&] {
+                if (!RichText::decode(bytes))
+                    std::abort();
+            }));
         }
-        std::sort(ms.begin(), ms.end());
-        std::sort(floorMs.begin(), floorMs.end());
-        const double value = ms[ms.size() / 2], floor = floorMs[floorMs.size() / 2];
-        printBesideFloor("one note changed outside, reload", value, floor, "floor: decoding that note");
+        const QByteArray note = QStringLiteral("floor: that note's text taken out in one pass; the app's own decode "
+                                               "of it %1 ms")
+                                    .arg(Rounds::medianOf(ownMs), 0, 'f', 3)
+                                    .toUtf8();
+        printBesideFloor("one note changed outside, reload", Rounds::medianOf(ms), Rounds::medianOf(floorMs),
+                         note.constData());
     }
     model.setQuery(QStringLiteral("cafe"));
     measure("first search (folds every note)", 1, [&](int) { (void)model.visible(); });

@@ -2,15 +2,18 @@
 // benchmark folder (52 week files, 12 month files and about 5,000 things a year, with
 // steps, notes, marks and tags). The app saves after every change, so a save after one
 // edit must cost about one file's write at any size; search must cost about a scan of
-// the fields it looks at. Each figure is printed beside its floor, measured in the same
-// run (alternating, median of the pairs), and the ratio. Reading one file, through the
-// application model over a plan loaded at that size, must cost about decoding it.
+// the fields it looks at. Each figure is printed beside its floor, the least the same
+// work can take on this machine, measured in the same run (in turns, which goes first
+// alternating, the medians), and the ratio. A load is set beside reading the same files
+// on as many threads as it uses, in wall time and in CPU time. Reading one file, through
+// the application model over a plan loaded at that size, must cost about decoding it.
 // Run on demand: build/<dir>/bench/plannerstore_bench [years…]
 #include "appmodel.h"
 #include "plansearch.h"
 #include "benchmark.h"
 #include "benchmodel.h"
 #include "markdown.h"
+#include "planread.h"
 #include "plannerstore.h"
 #include "tenyears.h"
 #include "textfile.h"
@@ -25,14 +28,30 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace {
+
+// Says what went wrong where the run's output shows it, and ends the run.
+[[noreturn]] void fail(const char* what)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "plannerstore_bench: %s\n", what);
+    std::exit(134);
+}
 
 void age(const QString& folder, const QDateTime& when)
 {
@@ -90,24 +109,6 @@ qsizetype decodeMonthFile(const QString& folder, MonthKey month)
     return Markdown::decodeMonth(file.text).size();
 }
 
-// The floor of loading everything: every file of the plan read and its bytes decoded
-// as text; without the lists and repeats files, which start-up reads, the floor of a
-// first search's load.
-qsizetype readEverything(const QString& folder, const Shape& shape, bool withBase = true)
-{
-    qsizetype n = 0;
-    const auto read = [&](const QString& name) { n += pemby::readTextFile(folder + u'/' + name).text.size(); };
-    if (withBase) {
-        read(Markdown::listsFileName());
-        read(Markdown::repeatsFileName());
-    }
-    for (int w = 0; w < shape.weeks; ++w)
-        read(Markdown::weekFileName(shape.firstMonday.adding(7 * w)));
-    for (int m = 0; m < shape.months; ++m)
-        read(Markdown::monthFileName(shape.firstMonth.adding(m)));
-    return n;
-}
-
 // Every file of the plan read and decoded into things, keeping nothing.
 qsizetype decodeEverything(const QString& folder, const Shape& shape)
 {
@@ -119,30 +120,57 @@ qsizetype decodeEverything(const QString& folder, const Shape& shape)
     return n;
 }
 
-// The operation and its floor, taken in turns so that both see the same machine;
-// `prepare` runs untimed before each operation.
+// The operation and its floor, taken in turns so that both see the same machine, which
+// goes first alternating; `prepare` runs untimed before each operation.
 std::pair<double, double> paired(int rounds, const std::function<void()>& operation, const std::function<void()>& floor,
                                  const std::function<void()>& prepare = {})
 {
     QList<double> op, fl;
     for (int i = 0; i < rounds; ++i) {
-        fl.append(msOf(floor));
+        if (i % 2)
+            fl.append(msOf(floor));
         if (prepare)
             prepare();
         op.append(msOf(operation));
+        if (i % 2 == 0)
+            fl.append(msOf(floor));
     }
     return {median(op), median(fl)};
 }
 
-// What search looks at, without collecting anything: the floor of any search.
+// What search looks at, the query made ready once as the search makes it, collecting
+// nothing: the floor of any search.
 qsizetype scanFields(const Planner& plan, const QString& query)
+{
+    const pemby::CaselessNeedle needle(query);
+    qsizetype n = 0;
+    const auto scan = [&](const QList<Thing>& things) {
+        for (const Thing& t : things) {
+            bool hit = needle.isIn(t.title) || needle.isIn(t.note);
+            for (const Step& s : t.steps)
+                hit = hit || needle.isIn(s.title);
+            n += hit;
+        }
+    };
+    for (const auto& things : plan.days)
+        scan(things);
+    for (const auto& things : plan.months)
+        scan(things);
+    for (const auto& list : plan.lists)
+        scan(list.things);
+    return n;
+}
+
+// The same fields looked through by Qt's own case-insensitive search, which folds
+// case only (no accents, no canonical forms): what a plain scan of them costs.
+qsizetype plainScan(const Planner& plan, const QString& query)
 {
     qsizetype n = 0;
     const auto scan = [&](const QList<Thing>& things) {
         for (const Thing& t : things) {
-            bool hit = pemby::containsIgnoringCase(t.title, query) || pemby::containsIgnoringCase(t.note, query);
+            bool hit = t.title.contains(query, Qt::CaseInsensitive) || t.note.contains(query, Qt::CaseInsensitive);
             for (const Step& s : t.steps)
-                hit = hit || pemby::containsIgnoringCase(s.title, query);
+                hit = hit || s.title.contains(query, Qt::CaseInsensitive);
             n += hit;
         }
     };
@@ -184,7 +212,8 @@ void readOneFileAt(const Shape& shape, int years, Day today)
             const double step = msOf([&] { m.go(-1); });
             if (!timed)
                 continue;
-            // What the step had to read, found after it and decoded in the same round.
+            // What the step had to read, found after it and decoded in the same round:
+            // the floor always goes second here, which favours it.
             QList<Day> read;
             for (const Day monday : m.store().loadedWeeks()) {
                 if (!weeksBefore.contains(monday))
@@ -226,12 +255,17 @@ void readOneFileAt(const Shape& shape, int years, Day today)
             {
                 QFile f(path);
                 if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
-                    std::abort();
+                    fail("can't write the file changed outside");
                 stamp = stamp.addSecs(7);
                 f.setFileTime(stamp, QFileDevice::FileModificationTime);
             }
-            floors.append(msOf([&] { (void)decodeWeekFile(folder, monday); }));
+            // Which goes first alternates: the first pays for reading the file from the
+            // page cache into a cold buffer.
+            if (i % 2)
+                floors.append(msOf([&] { (void)decodeWeekFile(folder, monday); }));
             reads.append(msOf([&] { m.refresh(QDateTime::currentDateTime()); }));
+            if (i % 2 == 0)
+                floors.append(msOf([&] { (void)decodeWeekFile(folder, monday); }));
         }
         row("one file changed outside", years, median(reads), median(floors),
             QStringLiteral("everything loaded by a search; floor: decoding that file"));
@@ -241,28 +275,38 @@ void readOneFileAt(const Shape& shape, int years, Day today)
     }
 }
 
-// A first search's load in a process of its own, as the app's first search is: the
-// floor, then start-up's read of the lists and repeats files, then the load. Prints the
-// load and its floor.
-int firstLoadHere(const QString& folder, const Shape& shape)
+// A first search's load in a process of its own, as the app's first search is: start-up's
+// read of the lists and repeats files, then the load and its floor, which of them first
+// as the parent says. Prints the load and its floor.
+int firstLoadHere(const QString& folder, const Shape& shape, bool floorFirst)
 {
-    const double floor = msOf([&] { (void)readEverything(folder, shape, false); });
+    const QStringList paths = planFiles(folder, shape, false);
     PlannerStore store(folder);
     Planner plan;
     store.loadBase(plan);
+    double floor = 0;
+    const auto takeFloor = [&] {
+        ThreadedRead threaded(loadThreads());
+        floor = msOf([&] { (void)threaded.run(paths); });
+    };
+    if (floorFirst)
+        takeFloor();
     const double load = msOf([&] { store.loadEverything(plan); });
+    if (!floorFirst)
+        takeFloor();
     std::printf("%f %f\n", load, floor);
     return 0;
 }
 
-// Each round a process of its own, which loads the folder once.
+// Each round a process of its own, which loads the folder once; every other round its
+// floor goes first.
 void measureFirstLoad(const QString& folder, int years)
 {
     QList<double> loads, floors;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--first-load"), folder, QString::number(years)});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-load"), folder,
+                                                              QString::number(years), QString::number(i % 2)});
         if (!child.waitForFinished(120'000) || child.exitCode() != 0)
             continue;
         const QStringList figures = QString::fromLocal8Bit(child.readAllStandardOutput()).split(u' ');
@@ -274,8 +318,10 @@ void measureFirstLoad(const QString& folder, int years)
     if (loads.isEmpty())
         return;
     row("first search, new process", years, median(loads), median(floors),
-        QStringLiteral("the first search's load in a process of its own, its reading threads' heaps empty; floor: "
-                       "the same files read and decoded as text first there"));
+        QStringLiteral("floor: the same files read and decoded as text on %1 threads in that process, with a pool "
+                       "of its own made there; the ratio is the load in a process whose heaps and threads are "
+                       "new, against the least reading those files takes there")
+            .arg(loadThreads()));
 }
 
 // Returns the number of files one edit wrote.
@@ -295,48 +341,93 @@ int measureYears(int years)
     // Nine rounds at every size: on a shared machine one round in a few takes half as
     // long again, and the median of five moved with it.
     const int loadRounds = 9;
-    Rounds readAll, loadAll, readRest, searchLoad, decodeAll, fresh;
+    const QStringList everyFile = planFiles(folder, shape);
+    const QStringList searchFiles = planFiles(folder, shape, false);
+    ThreadedRead threaded(loadThreads());
+    QList<WallAndCpu> readAll, loadAll, readRest, searchLoad;
+    Rounds decodeAll, readOne, fresh;
     qint64 held = 0;
+    Resident afterLoad;
+    const auto loadEverything = [&] {
+        PlannerStore store(folder);
+        Planner plan;
+        const qint64 before = heapInUse();
+        loadAll.append(wallAndCpuOf([&] { store.loadEverything(plan); }));
+        held = heapInUse() - before;
+        afterLoad = residentMemory();
+    };
+    const auto searchLoadOnce = [&] {
+        PlannerStore store(folder);
+        Planner plan;
+        store.loadBase(plan);
+        searchLoad.append(wallAndCpuOf([&] { store.loadEverything(plan); }));
+    };
     for (int i = 0; i < loadRounds; ++i) {
-        readAll.ms.append(msOf([&] { (void)readEverything(folder, shape); }));
-        {
-            PlannerStore store(folder);
-            Planner plan;
-            const qint64 before = heapInUse();
-            loadAll.ms.append(msOf([&] { store.loadEverything(plan); }));
-            held = heapInUse() - before;
-        }
+        // Which goes first alternates: the one after meets the page cache and the
+        // heap the first left.
+        const bool floorFirst = i % 2 == 0;
+        if (floorFirst)
+            readAll.append(wallAndCpuOf([&] { (void)threaded.run(everyFile); }));
+        loadEverything();
         malloc_trim(0);
+        if (!floorFirst)
+            readAll.append(wallAndCpuOf([&] { (void)threaded.run(everyFile); }));
         // A search loads what start-up did not: every file but the lists and repeats.
-        readRest.ms.append(msOf([&] { (void)readEverything(folder, shape, false); }));
-        {
-            PlannerStore store(folder);
-            Planner plan;
-            store.loadBase(plan);
-            searchLoad.ms.append(msOf([&] { store.loadEverything(plan); }));
-        }
+        if (floorFirst)
+            readRest.append(wallAndCpuOf([&] { (void)threaded.run(searchFiles); }));
+        searchLoadOnce();
         malloc_trim(0);
-        fresh.ms.append(msToTouchFresh(held, QThread::idealThreadCount()));
+        if (!floorFirst)
+            readRest.append(wallAndCpuOf([&] { (void)threaded.run(searchFiles); }));
+        fresh.ms.append(msToTouchFresh(held, loadThreads()));
         malloc_trim(0);
+        if (floorFirst)
+            readOne.ms.append(msOf([&] { (void)readEverything(everyFile); }));
         decodeAll.ms.append(msOf([&] { (void)decodeEverything(folder, shape); }));
         malloc_trim(0);
+        if (!floorFirst)
+            readOne.ms.append(msOf([&] { (void)readEverything(everyFile); }));
     }
-    row("first search's load", years, searchLoad.median(), readRest.median(),
+    const auto wall = [](const QList<WallAndCpu>& runs) {
+        QList<double> ms;
+        for (const WallAndCpu& r : runs)
+            ms.append(r.wallMs);
+        return median(ms);
+    };
+    const auto cpu = [](const QList<WallAndCpu>& runs) {
+        QList<double> ms;
+        for (const WallAndCpu& r : runs)
+            ms.append(r.cpuMs);
+        return median(ms);
+    };
+    const int threads = loadThreads();
+    row("first search's load", years, wall(searchLoad), wall(readRest),
         QStringLiteral("%1 things, %2 weeks; every file but the lists and repeats, which start-up read; floor: those "
-                       "files' bytes read and decoded as text")
+                       "files read and decoded as text on %3 threads")
             .arg(made)
-            .arg(shape.weeks));
-    row("load everything", years, loadAll.median(), readAll.median(),
-        QStringLiteral("a store that read nothing yet, the lists and repeats files too; floor: every file's bytes "
-                       "read and decoded as text"));
+            .arg(shape.weeks)
+            .arg(threads));
+    row("first search's load, CPU", years, cpu(searchLoad), cpu(readRest),
+        QStringLiteral("CPU time over every thread; floor: the same threaded read's CPU time"));
+    row("load everything", years, wall(loadAll), wall(readAll),
+        QStringLiteral("a store that read nothing yet, the lists and repeats files too; floor: every file read and "
+                       "decoded as text on %1 threads")
+            .arg(threads));
+    row("load everything, CPU", years, cpu(loadAll), cpu(readAll),
+        QStringLiteral("CPU time over every thread; floor: the same threaded read's CPU time"));
     // Most of a load's own cost is the memory the plan it makes holds, on pages the
     // process never had: how long this machine takes for those alone.
     row("fresh pages of the plan", years, fresh.median(), std::nullopt,
-        QStringLiteral("its %1 MiB, one write to each new page on %2 threads")
+        QStringLiteral("the plan's heap %1 MiB (%2 after the load), one write to each new page on %3 threads")
             .arg(double(held) / (1024.0 * 1024.0), 0, 'f', 1)
-            .arg(QThread::idealThreadCount()));
-    row("decode every file", years, decodeAll.median(), readAll.median(),
-        QStringLiteral("the Markdown decoders alone, reading included; floor: the same bytes read and decoded as text"));
+            .arg(QStringLiteral("process RSS %1 MiB, peak %2 MiB")
+                     .arg(afterLoad.nowMiB, 0, 'f', 1)
+                     .arg(afterLoad.peakMiB, 0, 'f', 1))
+            .arg(threads));
+    row("decode every file", years, decodeAll.median(), readOne.median(),
+        QStringLiteral("the Markdown decoders alone on one thread, reading included; floor: the same files read and "
+                       "decoded as text on one thread; the ratio is what making things of the text costs beside "
+                       "reading it"));
     measureFirstLoad(folder, years);
 
     readOneFileAt(shape, years, today);
@@ -346,7 +437,7 @@ int measureYears(int years)
     store.loadBase(plan);
     store.loadEverything(plan);
     if (!store.save(plan))
-        std::abort();
+        fail("the first save failed");
     const Day edited = today.adding(-2);
     const QUuid id = plan.days.value(edited).first().id;
     const QString name = Markdown::weekFileName(edited.monday());
@@ -357,32 +448,52 @@ int measureYears(int years)
     age(folder, past);
     plan.toggle(id);
     if (!store.save(plan))
-        std::abort();
+        fail("the save of one edit failed");
     const int written = writtenSince(folder, past);
 
-    // The floor: the same file written once, atomically, as it stands.
+    // The floor: the same bytes written once, atomically, as the store writes, to a
+    // file of their own beside it. Written over the week file itself, they would be a
+    // change made outside, which the store's next save takes in instead of writing.
     const QString text = Markdown::encodeWeek(edited.monday(), plan);
+    const QString floorPath = folder + QStringLiteral("/floor-write.txt");
     const auto [save, write] = paired(
         40,
         [&] {
-            if (!store.save(plan))
-                std::abort();
+            if (const Status saved = store.save(plan); !saved)
+                fail(qPrintable(QStringLiteral("a save failed: ") + saved.errorText()));
         },
         [&] {
-            if (!pemby::writeTextFileAtomic(path, text))
-                std::abort();
+            if (!pemby::writeTextFileAtomic(floorPath, text))
+                fail("the floor's write failed");
         },
         [&] { plan.toggle(id); });
-    row("save after one edit", years, save, write, QStringLiteral("writes %1 file; floor: one atomic write of it").arg(written));
+    // Every save above wrote its file: the week file holds what the plan says.
+    if (pemby::readTextFile(path).text != Markdown::encodeWeek(edited.monday(), plan))
+        fail("a save did not write its file");
+    row("save after one edit", years, save, write,
+        QStringLiteral("writes %1 file; floor: the same bytes written once, atomically and flushed to the disk as the "
+                       "store writes, to a file beside it")
+            .arg(written));
     row("save with nothing changed", years, median({msOf([&] { (void)store.save(plan); })}));
 
     qsizetype hits = 0, scanned = 0;
+    const int searchRounds = years >= 30 ? 9 : 21;
     const auto [search, scan] = paired(
-        years >= 30 ? 9 : 21, [&] { hits = plan.search(QStringLiteral("milk")).size(); },
+        searchRounds, [&] { hits = plan.search(QStringLiteral("milk")).size(); },
         [&] { scanned = scanFields(plan, QStringLiteral("milk")); });
     if (hits != scanned)
-        std::abort();
-    row("search \"milk\"", years, search, scan, QStringLiteral("%1 hits; floor: a scan of the same fields").arg(hits));
+        fail("the search and its floor found different hits");
+    row("search \"milk\"", years, search, scan,
+        QStringLiteral("%1 hits; floor: the same fields looked through with the search's own matcher, made once")
+            .arg(hits));
+    qsizetype plainHits = 0;
+    const auto [again, plain] = paired(
+        searchRounds, [&] { hits = plan.search(QStringLiteral("milk")).size(); },
+        [&] { plainHits = plainScan(plan, QStringLiteral("milk")); });
+    row("search \"milk\", plain scan", years, again, plain,
+        QStringLiteral("floor: the same fields looked through by Qt's case-insensitive contains (%1 hits), which "
+                       "folds case only; the ratio is what matching as a reader compares costs beyond that")
+            .arg(plainHits));
     return written;
 }
 
@@ -392,16 +503,17 @@ int main(int argc, char** argv)
 {
     headlessUnlessSet();
     QGuiApplication app(argc, argv);
-    if (argc == 4 && QByteArray(argv[1]) == "--first-load") {
+    if (argc == 5 && QByteArray(argv[1]) == "--first-load") {
         const int years = QString::fromLocal8Bit(argv[3]).toInt();
-        return firstLoadHere(QString::fromLocal8Bit(argv[2]), Shape::around(Day::today(), years));
+        return firstLoadHere(QString::fromLocal8Bit(argv[2]), Shape::around(Day::today(), years),
+                             QByteArray(argv[4]) == "1");
     }
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.append(QString::fromLocal8Bit(argv[i]).toInt());
     if (sizes.isEmpty())
         sizes = {1, 10, 30};
-    std::printf("medians; each operation and its floor taken in turns\n");
+    std::printf("medians; each operation and its floor taken in turns, which goes first alternating\n");
     bool oneFile = true;
     for (const int years : sizes)
         oneFile = measureYears(std::max(1, years)) == 1 && oneFile;

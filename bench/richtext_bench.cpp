@@ -8,6 +8,7 @@
 #include "paragraphstyler.h"
 #include "richtext.h"
 #include "rtfreader.h"
+#include "rtftext.h"
 #include "textdocument.h"
 
 #include <QElapsedTimer>
@@ -29,6 +30,10 @@ int main(int argc, char** argv)
         measure("encode", 20, [&](int) { (void)RichText::encode(*note, {}, {}, std::nullopt); });
         measure("read (RTF only)", 20, [&](int) { (void)RtfReader::read(file); });
         measure("decode (read and normalize)", 20, [&](int) { (void)RichText::decode(file); });
+        const auto [decoded, onePass] = inTurns(
+            20, [&](int) { (void)RichText::decode(file); }, [&](int) { (void)rtfText(file); });
+        printBesideFloor("decode beside its floor", decoded.median(), onePass.median(),
+                         "floor: the text taken out by a one-pass decoder, no document built");
         measure("styler after typing in the middle", 200, [&](int i) {
             QTextCursor cursor(note->findBlockByNumber(size / 2));
             cursor.insertText(i % 2 ? QStringLiteral("x") : QStringLiteral("\u05D0"));

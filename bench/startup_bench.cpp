@@ -198,8 +198,9 @@ int main(int argc, char** argv)
     const double loadMs = median(starts, &Child::loadMs);
     std::printf("\n");
     printBesideFloor("start-up to the first frame, ten-year folder", startMs, floorMs,
-                     QStringLiteral("floor: a bare Qt program paints one label; the model's load %1 ms, the goal "
-                                    "within 3x the floor plus the load, %2 ms")
+                     QStringLiteral("floor: a bare Qt program paints one label; the ratio is all the app does "
+                                    "before its first frame (its font, the model's load of %1 ms, the window and "
+                                    "boards) against that; the goal within 3x the floor plus the load, %2 ms")
                          .arg(loadMs, 0, 'f', 1)
                          .arg(3 * floorMs + loadMs, 0, 'f', 1)
                          .toUtf8()
