@@ -260,6 +260,7 @@ PlannerStore::Fetched PlannerStore::fetch(const QString& path, const Decode& dec
     std::optional<pemby::FileStamp> stamp;
     out.file = pemby::readTextFile(path, stamp);
     out.linkedElsewhere = stamp && stamp->links > 1;
+    out.modifiedNs = stamp ? stamp->modifiedNs : 0;
     if (out.file.state != pemby::TextFile::State::Read)
         return out;
     const auto decodeText = [&] { out.record.content = decode(out.file.text, &out.record.layout); };
@@ -302,8 +303,14 @@ std::optional<PlannerStore::FileRecord> PlannerStore::take(const QString& name, 
     if (file.state != pemby::TextFile::State::Read)
         return std::nullopt;
     files_.insert(name, fetched.record);
+    agree(name, fetched.record.content, fetched.modifiedNs);
     conflicts_.remove(name);
     return std::move(fetched.record);
+}
+
+void PlannerStore::agree(const QString& name, const FileContent& content, qint64 modifiedNs)
+{
+    agreed_.insert(name, Agreed{content, modifiedNs});
 }
 
 std::optional<PlannerStore::FileRecord> PlannerStore::read(const QString& name, const Decode& decode, bool onlyIfChanged,
@@ -352,6 +359,7 @@ std::optional<PlannerStore::FileRecord> PlannerStore::read(const QString& name, 
     record.text = digest;
     record.stamp = pemby::settledStamp(before, path);
     files_.insert(name, record);
+    agree(name, record.content, before ? before->modifiedNs : 0);
     conflicts_.remove(name);
     return record;
 }
@@ -926,6 +934,7 @@ bool PlannerStore::takeIn(const PlanFile& file, Planner& planner)
     const QString& name = file.name;
     const auto known = files_.constFind(name);
     const std::optional<FileRecord> base = known != files_.cend() ? std::optional(*known) : std::nullopt;
+    const std::optional<Agreed> agreed = agreed_.contains(name) ? std::optional(agreed_.value(name)) : std::nullopt;
     beginRead();
     pemby::TextFile::State state = pemby::TextFile::State::Missing;
     const std::optional<FileRecord> now = read(name, file.decode, true, &state);
@@ -935,12 +944,17 @@ bool PlannerStore::takeIn(const PlanFile& file, Planner& planner)
     if (!now && copies.isEmpty())
         return false;
 
-    // Theirs: the file as it is now, and what the tools' copies of it hold. Nothing
-    // tells what the copies came from, so they are put together as versions without a
-    // base: what one of them lacks is kept, and where they differ the newer one wins.
+    // Theirs: the file as it is now, and what the tools' copies of it hold. They came
+    // apart from the version this device last read, where it read one: each side's
+    // changes since are taken, as with any outside change. A version older than that
+    // one (a restart read the other side's version) did not come from it, nor does
+    // anything where the planner never read the file: then they are put together as
+    // versions without a base, what one of them lacks is kept, and where they differ
+    // the newer one wins.
     std::optional<FileContent> theirs;
     PlanLayout layout;
     qint64 newest = std::numeric_limits<qint64>::min();
+    qint64 oldest = std::numeric_limits<qint64>::max();
     if (now) {
         theirs = now->content;
         layout = now->layout;
@@ -950,7 +964,7 @@ bool PlannerStore::takeIn(const PlanFile& file, Planner& planner)
     }
     if (theirs) {
         if (const auto stamp = pemby::fileStamp(pathOf(name)))
-            newest = stamp->modifiedNs;
+            newest = oldest = stamp->modifiedNs;
     }
     struct Copy {
         QString name;
@@ -977,11 +991,13 @@ bool PlannerStore::takeIn(const PlanFile& file, Planner& planner)
         if (!theirs) {
             theirs = copy.content;
             layout = copy.layout;
-            newest = copy.modified;
+            newest = oldest = copy.modified;
             continue;
         }
         const auto newer = copy.modified > newest ? planmerge::Newer::Theirs : planmerge::Newer::Ours;
-        auto combined = merge(file, nullptr, *theirs, copy.content, newer);
+        oldest = std::min(oldest, copy.modified);
+        const FileContent* common = agreed && agreed->modifiedNs <= oldest ? &agreed->content : nullptr;
+        auto combined = merge(file, common, *theirs, copy.content, newer);
         PlanLayout copyLayout = copy.layout;
         if (!combined.lost.theirs.isEmpty())
             keepOtherVersion(name, file.render(copy.content, &copyLayout, nullptr), combined.lost.theirs, copy.name);
@@ -1029,6 +1045,15 @@ bool PlannerStore::takeIn(const PlanFile& file, Planner& planner)
         files_.remove(name);
     }
     put(file, merged.content, planner);
+    // While a tool's copies stand beside it, the file is one side's version: they are
+    // merged against the same common one at every look until they go, which adds
+    // nothing twice.
+    if (!copies.isEmpty()) {
+        if (agreed)
+            agreed_.insert(name, *agreed);
+        else
+            agreed_.remove(name);
+    }
     // A file that holds what the plan now holds but the ids given to lines written by
     // hand is left as it is: those follow with the next save of the planner's own.
     if (!taken.isEmpty() || !record || withoutSyncIDs(record->content) != withoutSyncIDs(merged.content))
@@ -1143,8 +1168,11 @@ void PlannerStore::takeInToolCopies(const QStringList& names, Planner& planner)
     if (!toolCopiesKnown_)
         lookForToolCopies(true);
     for (const QString& name : names) {
-        if (toolCopies_.contains(name))
+        if (toolCopies_.contains(name)) {
+            // What the load just read is one of the versions apart, not what they came from.
+            agreed_.remove(name);
             reloadFile(name, planner);
+        }
     }
 }
 

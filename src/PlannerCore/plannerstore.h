@@ -266,6 +266,7 @@ private:
         FileRecord record;  // when the file was read
         // It has other names too: a change made through one of them tells no watch.
         bool linkedElsewhere = false;
+        qint64 modifiedNs = 0;
     };
     static Fetched fetch(const QString& path, const Decode& decode);
     // What a load fetched, remembered as read() remembers it.
@@ -313,6 +314,16 @@ private:
     // told, so they are looked at every time.
     QSet<QString> linked_;
     QHash<QString, FileRecord> files_;
+    // Each file as it was last read from disk, not as the planner wrote it since: the
+    // version this device last had in common with the others, so that two versions a
+    // sync tool kept apart are merged against it. None while tools' copies stand beside
+    // the file: then what was read is one side's.
+    struct Agreed {
+        FileContent content;
+        qint64 modifiedNs = 0;
+    };
+    QHash<QString, Agreed> agreed_;
+    void agree(const QString& name, const FileContent& content, qint64 modifiedNs);
     QSet<Day> loadedWeeks_;
     qsizetype namesListed_ = -1;  // how many names loadEverything() found last; -1 before
     bool baseLoaded_ = false;

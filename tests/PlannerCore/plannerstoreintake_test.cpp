@@ -36,6 +36,8 @@ public:
         QFile f(file(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text.toUtf8());
+        // Written out first: a write after it would make the file's time now.
+        ASSERT_TRUE(f.flush());
         if (modified) {
             ASSERT_TRUE(f.setFileTime(*modified, QFileDevice::FileModificationTime));
         }
@@ -200,6 +202,81 @@ TEST(PlannerStoreIntake, MergesEachSyncToolsCopyAndTrashesIt)
         // Taken once: nothing comes in twice.
         EXPECT_FALSE(store->reloadIfChanged(plan));
     }
+}
+
+// Two devices apart from the version both last had: one ticks a thing, the other
+// renames it, and the sync tool keeps one version under the name and the other beside
+// it, whichever way round. Against the version this planner last read, each side
+// changed one field, so both changes are kept and nothing is anyone's conflict.
+TEST(PlannerStoreIntake, ASyncToolsCopyIsMergedAgainstTheVersionLastRead)
+{
+    struct Case {
+        const char* what;
+        bool hereTicks;     // else this device renames, and the other one ticks
+        bool fileIsOurs;    // else the tool moved this device's version to the copy
+    };
+    const Case cases[] = {
+        {"ticked here, the rename beside", true, true},
+        {"ticked here, the rename under the name", true, false},
+        {"renamed here, the tick beside", false, true},
+        {"renamed here, the tick under the name", false, false},
+    };
+    const QString copy = "2024-W05.sync-conflict-20240201-101530-AP2QEP6.md";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        folder.put(weekFile, weekText({{monday5, {synced("call mum", "A"), synced("b", "B")}}}));
+        auto store = folder.store();
+        Planner plan;
+        store->loadWeek(week5, plan);
+
+        plan.update(idOf(plan, "call mum"), [&](Thing& t) {
+            if (c.hereTicks)
+                t.done = true;
+            else
+                t.title = QStringLiteral("call mum tonight");
+        });
+        ASSERT_TRUE(store->save(plan, PlannerStore::OutsideChange::TakeIn).ok());
+        const QString other = c.hereTicks ? weekText({{monday5, {synced("call mum tonight", "A"), synced("b", "B")}}})
+                                          : weekText({{monday5, {synced("call mum", "A", true), synced("b", "B")}}});
+        const QDateTime afterwards = QDateTime::currentDateTimeUtc().addSecs(60);
+        if (c.fileIsOurs) {
+            folder.put(copy, other, afterwards);
+        } else {
+            ASSERT_TRUE(QFile::rename(folder.file(weekFile), folder.file(copy)));
+            folder.put(weekFile, other, afterwards);
+        }
+
+        ASSERT_TRUE(store->reloadIfChanged(plan));
+        EXPECT_EQ(describeWeek(plan), "call mum tonight+ b");
+        // Looked at again before the merged week is written, the same versions give the same.
+        folder.put(weekFile, folder.text(weekFile), afterwards.addSecs(1));
+        store->reloadIfChanged(plan);
+        EXPECT_EQ(describeWeek(plan), "call mum tonight+ b");
+        ASSERT_TRUE(store->save(plan, PlannerStore::OutsideChange::TakeIn).ok());
+        EXPECT_EQ(folder.text(weekFile), weekText({{monday5, {synced("call mum tonight", "A", true), synced("b", "B")}}}));
+        EXPECT_EQ(folder.names(), QStringList{weekFile}) << "no conflict copy of the planner's own";
+        EXPECT_EQ(folder.trashed(), QStringList{copy});
+    }
+}
+
+// A planner that never read the week before the tool kept two versions of it (it
+// started since) knows nothing they came from: what it reads now is one side's.
+TEST(PlannerStoreIntake, AToolsCopyFoundAtTheFirstReadIsMergedWithoutABase)
+{
+    Folder folder;
+    const QString copy = "2024-W05.sync-conflict-20240201-101530-AP2QEP6.md";
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    folder.put(weekFile, weekText({{monday5, {synced("call mum", "A", true), synced("b", "B")}}}), now.addSecs(-60));
+    folder.put(copy, weekText({{monday5, {synced("call mum tonight", "A"), synced("b", "B")}}}), now);
+    auto store = folder.store();
+    Planner plan;
+    store->loadWeek(week5, plan);
+    // The copy is newer: where the two differ its values stand, and the file's are kept.
+    EXPECT_EQ(describeWeek(plan), "call mum tonight b");
+    const QString own = "2024-W05 (conflict 2024-03-01 101530).md";
+    EXPECT_EQ(folder.ownCopies(), QStringList{own});
+    EXPECT_TRUE(folder.text(own).contains("- [x] call mum {sync:A}\n")) << folder.text(own).toStdString();
 }
 
 TEST(PlannerStoreIntake, WhereTheToolsVersionsDifferTheNewerWinsAndTheOtherIsKept)
