@@ -6,10 +6,8 @@
 // with no layout, a file comes out in the canonical form: the same writer serves both.
 #include "markdown.h"
 
-#include "charscan.h"
 #include "inparallel.h"
 #include "textfile.h"
-#include "textpool.h"
 #include "textutil.h"
 
 #include <QVarLengthArray>
@@ -24,7 +22,7 @@ using Kind = LayoutLine::Kind;
 // The lines of a file's text as views of it, as planlayout::lines splits them. Another
 // editor may have saved the file with CRLF or CR line ends or a BOM; it must read
 // exactly like its LF twin. A file as the store reads it has neither, and is split in
-// place, in one pass that looks for them too.
+// place.
 class FileLines {
 public:
     explicit FileLines(QStringView text) : text_(text)
@@ -52,17 +50,13 @@ private:
         const qsizetype size = text_.size();
         if (size == 0)
             return true;
+        if (text_.contains(u'\r'))
+            return false;
         // A plan file's lines are some thirty characters long.
         lines_.reserve(size / 24 + 8);
-        const char16_t* const chars = text_.utf16();
-        bool carriageReturn = false;
         qsizetype start = 0;
-        for (qsizetype end; (end = pemby::nextLineFeed(chars, start, size, carriageReturn)) < size; start = end + 1)
+        for (qsizetype end; (end = text_.indexOf(u'\n', start)) >= 0; start = end + 1)
             lines_.append(text_.sliced(start, end - start));
-        if (carriageReturn) {
-            lines_.clear();
-            return false;
-        }
         if (start < size)
             lines_.append(text_.sliced(start));
         return true;
@@ -529,7 +523,7 @@ WeekContent Markdown::decodeWeek(QStringView text, Day monday, PlanLayout* layou
     for (RawSection& raw : raws) {
         LayoutSection section;
         if (raw.headingLine)
-            section.heading = pemby::TextPool::copy(*raw.headingLine);
+            section.heading = raw.headingLine->toString();
         section.blanksAfter = cutTrailingBlanks(raw.lines);
         if (raw.heading.isEmpty()) {
             section.kind = LayoutSection::Kind::Loose;
@@ -539,9 +533,9 @@ WeekContent Markdown::decodeWeek(QStringView text, Day monday, PlanLayout* layou
                     section.lines.append(LayoutLine{Kind::Comment, {}, {}});
                 } else if (!raw.headingLine && !hasTitle && line.startsWith(u"# ")) {
                     hasTitle = true;
-                    section.lines.append(title(pemby::TextPool::copy(line)));
+                    section.lines.append(title(line.toString()));
                 } else {
-                    section.lines.append(kept(pemby::TextPool::copy(line)));
+                    section.lines.append(kept(line.toString()));
                 }
             }
         } else {
@@ -561,7 +555,7 @@ WeekContent Markdown::decodeWeek(QStringView text, Day monday, PlanLayout* layou
             } else {
                 section.kind = LayoutSection::Kind::Skipped;
                 for (const QStringView line : raw.lines)
-                    section.lines.append(kept(pemby::TextPool::copy(line)));
+                    section.lines.append(kept(line.toString()));
             }
         }
         if (layout)
@@ -857,13 +851,9 @@ QList<EventuallyList> Markdown::decodeLists(QStringView text, PlanLayout* layout
     // Which sections are lists is told by their headings alone; their things are read
     // after, a long file's in pieces on a few threads, a long list in several: each
     // piece has its own things; nothing the threads share is written. The pieces of a
-    // list are put together in order as they come. The threads are woken while the
-    // file is split into lines and sections, for a file of some thirty characters a
-    // line.
+    // list are put together in order as they come.
     constexpr qsizetype linesPerPiece = 300;
-    constexpr qsizetype charsPerLine = 30;
     pemby::inParallelOnceReady(
-        pemby::threadsFor(text.size(), 2 * linesPerPiece * charsPerLine),
         [&] {
             file.emplace(text);
             const QList<QStringView>& lines = file->lines();

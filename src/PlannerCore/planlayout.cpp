@@ -1,6 +1,5 @@
 #include "planlayout.h"
 
-#include "textpool.h"
 
 #include <QHash>
 #include <QSet>
@@ -21,15 +20,15 @@ QStringList lines(QStringView text)
 
 QString joined(const QStringList& lines)
 {
-    // Copied straight into a text of the final size: a file has thousands of lines.
+    // Made once at its final size: a file has thousands of lines.
     qsizetype size = lines.size();
     for (const QString& line : lines)
         size += line.size();
-    QString out(size, Qt::Uninitialized);
-    QChar* at = out.data();
+    QString out;
+    out.reserve(size);
     for (const QString& line : lines) {
-        at = pemby::copyChars(line, at);
-        *at++ = u'\n';
+        out += line;
+        out += u'\n';
     }
     return out;
 }
@@ -62,7 +61,7 @@ QList<LayoutLine> placeLines(std::span<const QStringView> lines, const QList<QUu
     for (size_t i = 0; i < lines.size(); ++i) {
         const QUuid& owner = owners[qsizetype(i)];
         if (owner.isNull()) {
-            out.append(LayoutLine{LayoutLine::Kind::Kept, pemby::TextPool::copy(lines[i]), {}});
+            out.append(LayoutLine{LayoutLine::Kind::Kept, lines[i].toString(), {}});
         } else if (owner != last) {
             out.append(LayoutLine{LayoutLine::Kind::Unit, tails.value(owner), owner});
             last = owner;

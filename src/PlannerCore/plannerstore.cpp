@@ -1,6 +1,5 @@
 #include "plannerstore.h"
 
-#include "heapahead.h"
 #include "inparallel.h"
 #include "logcategories.h"
 #include "markdown.h"
@@ -20,7 +19,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
-#include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -497,39 +496,17 @@ void PlannerStore::readEveryFile(Planner& planner, bool forSearch)
         std::optional<Fetched> fetched;
     };
     QStringList names;
-    // Each slot is made by the job that fills it: a plan of years has thousands of
-    // files, and making their slots before the threads start would touch a megabyte of
-    // new pages on this thread alone, while they wait. Every job has run, and so made
-    // its slot, once the threads are done.
-    std::allocator<File> slotMemory;
-    File* files = nullptr;
-    qsizetype fileCount = 0;
-    const auto freeSlots = qScopeGuard([&] {
-        if (!files)
-            return;
-        std::destroy_n(files, fileCount);
-        slotMemory.deallocate(files, size_t(fileCount));
-    });
+    std::vector<File> files;
     // Read once: what a search read already is kept up to date by the re-reads.
     const QSet<Day> weeksBefore = loadedWeeks_ + searchedWeeks_;
     const QSet<MonthKey> monthsBefore = loadedMonths_ + searchedMonths_;
     const qsizetype base = baseLoaded_ ? 0 : 2;
-    // The threads are woken while the folder is listed, as many as its names at the
-    // last listing asked for (one per core the first time); more once it lists more.
     constexpr qsizetype filesPerThread = 4;
-    // What a file read keeps takes some 24 KiB, a plan's files on average: the room each
-    // reading thread makes ahead in its heap (see growHeapAhead). Not on this thread,
-    // whose heap grows in large steps of itself.
-    constexpr qsizetype heapPerFile = 24 * 1024;
-    qsizetype heapPerThread = 0;
-    const std::thread::id loader = std::this_thread::get_id();
     pemby::inParallelOnceReady(
-        pemby::threadsFor(namesListed_ < 0 ? std::numeric_limits<qsizetype>::max() : namesListed_, filesPerThread),
         [&] {
             names = planFileNames(folder_).value_or(QStringList());
-            namesListed_ = names.size();
-            fileCount = base + names.size();
-            files = slotMemory.allocate(size_t(fileCount));
+            const qsizetype fileCount = base + names.size();
+            files.resize(size_t(fileCount));
             // The store's records and the sets of weeks grow once, not at every doubling
             // on the way.
             files_.reserve(files_.size() + fileCount);
@@ -540,17 +517,10 @@ void PlannerStore::readEveryFile(Planner& planner, bool forSearch)
                 pendingWeeks_.reserve(pendingWeeks_.size() + names.size());
                 filesRead_.weeks.reserve(filesRead_.weeks.size() + names.size());
             }
-            const int threads = pemby::threadsFor(fileCount, filesPerThread);
-            // Less than a megabyte a heap takes in a few steps of its own.
-            heapPerThread = threads > 1 ? fileCount * heapPerFile / threads : 0;
-            if (heapPerThread < 1024 * 1024)
-                heapPerThread = 0;
-            return pemby::Prepared{fileCount, threads, true};
+            return pemby::Prepared{fileCount, pemby::threadsFor(fileCount, filesPerThread), true};
         },
         [&](qsizetype i) {
-            if (heapPerThread > 0 && std::this_thread::get_id() != loader)
-                pemby::growHeapAhead(heapPerThread);
-            File& file = *std::construct_at(files + i);
+            File& file = files[size_t(i)];
             if (i < base) {
                 file.kind = i == 0 ? Kind::Lists : Kind::Repeats;
                 file.name = i == 0 ? Markdown::listsFileName() : Markdown::repeatsFileName();
@@ -575,7 +545,7 @@ void PlannerStore::readEveryFile(Planner& planner, bool forSearch)
             file.fetched.emplace(fetch(pathOf(file.name), file.decode));
         },
         [&](qsizetype i) {
-            File& file = files[i];
+            File& file = files[size_t(i)];
             if (!file.fetched)
                 return;
             std::optional<Fetched> fetched = std::exchange(file.fetched, std::nullopt);

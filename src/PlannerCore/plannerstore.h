@@ -325,7 +325,6 @@ private:
     QHash<QString, Agreed> agreed_;
     void agree(const QString& name, const FileContent& content, qint64 modifiedNs);
     QSet<Day> loadedWeeks_;
-    qsizetype namesListed_ = -1;  // how many names loadEverything() found last; -1 before
     bool baseLoaded_ = false;
     QSet<MonthKey> loadedMonths_;
     // The weeks and months read for a search only, and what they hold; none is loaded.

@@ -1,7 +1,7 @@
 #pragma once
 // Fresh random UUIDs for things, notes and rows, made by the thousand when a plan is
-// read whole: a fast generator per thread, seeded once from the system's entropy,
-// rather than an entropy call per id.
+// read whole: a generator per thread, seeded once from the system's entropy, rather
+// than an entropy call per id.
 #include <QUuid>
 
 namespace pemby {

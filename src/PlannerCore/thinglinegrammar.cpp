@@ -24,8 +24,6 @@
 #include "markdown.h"
 #include "randomuuid.h"
 
-#include "charscan.h"
-#include "textpool.h"
 #include "textutil.h"
 
 #include <QStringDecoder>
@@ -297,7 +295,9 @@ PeeledTags peelTags(QStringView text)
     qsizetype end = trimmed.size();
     while (end > 0 && chars[end - 1] == u'}') {
         // The last "{" of the rest; a space between it and the "}" ends the peeling.
-        const qsizetype open = pemby::lastBraceOrSpace(chars, end - 1);
+        qsizetype open = end - 2;
+        while (open >= 0 && chars[open] != u'{' && chars[open] != u' ')
+            --open;
         if (open < 0 || chars[open] == u' ')
             break;
         const qsizetype size = end - open - 2;
@@ -370,17 +370,19 @@ QString titleWithKept(QStringView written, std::span<const QStringView> kept)
             size += tag.size() + 3;
         if (size == 0)
             return {};
-        return pemby::TextPool::make(size, [&](QChar* const begin) {
-            QChar* out = pemby::copyChars(base, begin);
-            for (const QStringView tag : kept) {
-                if (out != begin)
-                    *out++ = u' ';
-                *out++ = u'{';
-                out = pemby::copyChars(tag, out);
-                *out++ = u'}';
-            }
-            return out;
-        });
+        QString title(size, Qt::Uninitialized);
+        QChar* const begin = title.data();
+        QChar* out = std::copy(base.begin(), base.end(), begin);
+        for (const QStringView tag : kept) {
+            if (out != begin)
+                *out++ = u' ';
+            *out++ = u'{';
+            out = std::copy(tag.begin(), tag.end(), out);
+            *out++ = u'}';
+        }
+        // Without a title, the first tag has no space before it.
+        title.truncate(out - begin);
+        return title;
     }
     QString title = written.isEmpty() ? QString() : Markdown::readTitle(written);
     for (const QStringView tag : kept) {
@@ -435,7 +437,7 @@ std::optional<QString> Markdown::tagValue(QStringView tag, QStringView key)
         return std::nullopt;
     const QStringView rest = tag.sliced(key.size());
     if (rest.startsWith(u':'))
-        return pemby::TextPool::copy(rest.sliced(1));
+        return rest.sliced(1).toString();
     if (beginsWith(rest, u"%:"))
         return percentDecoded(rest.sliced(2));
     return std::nullopt;
@@ -577,8 +579,8 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
             continue;
         }
         if (line.startsWith(u'>') && last.note.isEmpty()) {
-            // The note's lines in this run of indented lines, put together once beside
-            // the titles: each line's text after its ">", a line break between.
+            // The note's lines in this run of indented lines, put together once at
+            // their size: each line's text after its ">", a line break between.
             const auto eachNoteLine = [&](auto&& visit) {
                 for (size_t k = i; k == i || (k < lines.size() && isIndented(lines[k])); ++k) {
                     const QStringView next = trimmedView(lines[k]);
@@ -595,15 +597,15 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
                 end = k;
             });
             if (plain) {
-                last.note = pemby::TextPool::make(size, [&](QChar* const begin) {
-                    QChar* out = begin;
-                    eachNoteLine([&](size_t, QStringView piece) {
-                        if (out != begin)
-                            *out++ = u'\n';
-                        out = pemby::copyChars(piece, out);
-                    });
-                    return out;
+                last.note = QString(size, Qt::Uninitialized);
+                QChar* const begin = last.note.data();
+                QChar* out = begin;
+                eachNoteLine([&](size_t, QStringView piece) {
+                    if (out != begin)
+                        *out++ = u'\n';
+                    out = std::copy(piece.begin(), piece.end(), out);
                 });
+                last.note.truncate(out - begin);
                 noteTaken = end;
                 took(int(things.size() - 1));
                 continue;
@@ -643,7 +645,7 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
         }
         QString step;
         if (!changesOnOneLine(box->text)) {
-            step = pemby::TextPool::copy(box->text);
+            step = box->text.toString();
         } else {
             step = pemby::oneLineText(box->text.toString());
             while (!step.isEmpty() && pemby::isBlank(step.back()))
@@ -660,11 +662,6 @@ QList<Thing> Markdown::decodeThings(std::span<const QStringView> lines, QList<in
         }
         last.steps.append(Step{std::move(step), box->done});
         took(int(things.size() - 1));
-    }
-    // A note put together line by line (a string of its own) goes beside the titles now.
-    for (Thing& thing : things) {
-        if (!thing.note.isEmpty() && thing.note.isDetached())
-            thing.note = pemby::TextPool::copy(std::move(thing.note));
     }
     return things;
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -46,23 +48,20 @@ TEST(InParallel, RunsEveryJobOnceAndCollectsEachInOrderOnceItIsDone)
     }
 }
 
-// Threads are woken before the jobs are known: they must wait for what the calling
-// thread prepares, however long it takes, and then see all of it. A step longer than
-// the threads' wait awake makes them sleep and be woken by the count. More threads
-// than were woken ahead may be worth it once the jobs are known, or fewer.
-TEST(InParallel, ThreadsWokenAheadWaitForWhatIsPreparedAndSeeIt)
+// The jobs see everything the step before them left, however long it took, and as
+// many threads as they are worth share them, whatever the pool did before.
+TEST(InParallel, JobsSeeWhatWasPreparedAndShareTheThreadsTheyAreWorth)
 {
-    struct Case { qsizetype count; int ahead; int threads; int prepareMs; };
-    for (const Case c : {Case{0, 4, 4, 0}, Case{1, 4, 4, 0}, Case{300, 1, 1, 0}, Case{300, 8, 8, 0}, Case{300, 8, 8, 5},
-                         Case{3, 8, 8, 5}, Case{300, 1, 8, 0}, Case{300, 2, 8, 5}, Case{300, 8, 1, 0}}) {
-        SCOPED_TRACE(testing::Message() << c.count << " jobs, " << c.ahead << " threads ahead, worth " << c.threads
-                                        << ", prepared in " << c.prepareMs << " ms");
+    struct Case { qsizetype count; int threads; int prepareMs; };
+    for (const Case c : {Case{0, 4, 0}, Case{1, 4, 0}, Case{300, 1, 0}, Case{300, 8, 0}, Case{300, 8, 5},
+                         Case{3, 8, 5}, Case{300, 64, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " jobs worth " << c.threads << " threads, prepared in "
+                                        << c.prepareMs << " ms");
         QList<int> given;
         const int* cells = nullptr;
         std::atomic<int> runs = 0, misread = 0;
         QList<qsizetype> collected;
         inParallelOnceReady(
-            c.ahead,
             [&] {
                 QThread::msleep(c.prepareMs);
                 for (qsizetype i = 0; i < c.count; ++i)
@@ -82,17 +81,16 @@ TEST(InParallel, ThreadsWokenAheadWaitForWhatIsPreparedAndSeeIt)
     }
 }
 
-// A folder that grew since its last listing is worth more threads than were woken
-// ahead: they are woken once the jobs are known. The first job waits for a job on
-// another thread, which only a thread woken after the step can run.
-TEST(InParallel, ThreadsWorthMoreThanWereWokenAheadAreWokenOnceTheJobsAreKnown)
+// Jobs worth several threads run on several: the first job waits for a job on
+// another thread, which only a helper can run.
+TEST(InParallel, JobsWorthSeveralThreadsRunOnSeveral)
 {
     if (QThread::idealThreadCount() < 2)
         GTEST_SKIP() << "one core";
     std::atomic<Qt::HANDLE> first = nullptr;
     std::atomic<bool> otherThread = false;
     inParallelOnceReady(
-        1, [] { return Prepared{50, 4}; },
+        [] { return Prepared{50, 4}; },
         [&](qsizetype i) {
             const Qt::HANDLE self = QThread::currentThreadId();
             if (i == 0) {
@@ -134,7 +132,7 @@ TEST(InParallel, JobsCollectedInTheOrderTheyEndWaitForNoOtherJob)
     QList<qsizetype> collected;
     bool collectedEarly = false;
     inParallelOnceReady(
-        4, [] { return Prepared{count, 4, true}; },
+        [] { return Prepared{count, 4, true}; },
         [&](qsizetype i) {
             if (i == 0) {
                 // The first job ends after every other.
@@ -154,4 +152,41 @@ TEST(InParallel, JobsCollectedInTheOrderTheyEndWaitForNoOtherJob)
     EXPECT_EQ(collected.last(), 0);
     std::sort(collected.begin(), collected.end());
     EXPECT_EQ(std::adjacent_find(collected.cbegin(), collected.cend()), collected.cend());
+}
+
+// A job may share out work of its own (a long file among the files of a plan) while
+// every thread of the pool is busy: the calling thread does whatever no helper takes,
+// and a helper that starts only once the call is over finds nothing left and touches
+// nothing of it.
+TEST(InParallel, FinishesWhileThePoolIsBusyAndItsHelpersStartLate)
+{
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    QSemaphore held;
+    std::atomic<int> holding = 0;
+    for (int t = 0; t < poolThreads; ++t) {
+        pool->start([&] {
+            ++holding;
+            held.acquire();
+        });
+    }
+    while (holding < poolThreads)
+        QThread::yieldCurrentThread();
+    {
+        QList<int> made(100, 0);
+        int* const cells = made.data();
+        inParallel(made.size(), 4, [&](qsizetype i) { cells[i] = int(i) + 1; }, [](qsizetype) {});
+        for (qsizetype i = 0; i < made.size(); ++i)
+            EXPECT_EQ(made[i], i + 1);
+    }
+    std::atomic<int> innerRuns = 0;
+    inParallel(
+        8, 8,
+        [&](qsizetype) {
+            inParallel(20, 4, [&](qsizetype) { ++innerRuns; }, [](qsizetype) {});
+        },
+        [](qsizetype) {});
+    EXPECT_EQ(innerRuns, 8 * 20);
+    held.release(poolThreads);
+    pool->waitForDone();
 }
