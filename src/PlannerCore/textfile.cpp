@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -174,9 +178,16 @@ TextFile readTextFile(const QString& path, qint64 cap, Links links)
 
 TextFile readTextFile(const QString& path, std::optional<FileStamp>& stamp, qint64 cap, Links links)
 {
+    QByteArray bytes;
+    return readTextFile(path, stamp, bytes, cap, links);
+}
+
+TextFile readTextFile(const QString& path, std::optional<FileStamp>& stamp, QByteArray& bytes, qint64 cap, Links links)
+{
     TextFile result;
     RawRead raw = readRegularFile(path, cap, links);
     stamp = raw.stamp;
+    const auto keepBytes = qScopeGuard([&] { bytes = std::move(raw.bytes); });
     switch (raw.state) {
     case Opened::Missing:
         return result;
@@ -201,7 +212,14 @@ TextFile readTextFile(const QString& path, std::optional<FileStamp>& stamp, qint
 
 Result<QByteArray> readBytes(const QString& path, qint64 cap, Links links)
 {
+    std::optional<FileStamp> stamp;
+    return readBytes(path, cap, links, stamp);
+}
+
+Result<QByteArray> readBytes(const QString& path, qint64 cap, Links links, std::optional<FileStamp>& stamp)
+{
     RawRead raw = readRegularFile(path, cap, links);
+    stamp = raw.stamp;
     switch (raw.state) {
     case Opened::Missing:
         return Error{QStringLiteral("%1 is missing").arg(QFileInfo(path).fileName())};
@@ -322,45 +340,262 @@ bool isAtomicWriteTemporary(const QString& name)
                        [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); });
 }
 
-Status writeFileAtomic(const QString& path, const QByteArray& bytes)
+namespace {
+
+std::mutex hookMutex;
+std::function<void(WriteStep, const QString&, const QString&)> writeStepHookFn;
+
+// The umask, read where the kernel tells it without changing it: setting it back and
+// forth would let a file made meanwhile on another thread take the wrong mode.
+mode_t currentUmask()
 {
-    const QFileInfo target(path);
-    const QString folder = target.path();
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        if (n > 0) {
+            buffer[n] = '\0';
+            if (const char* line = std::strstr(buffer, "\nUmask:"))
+                return mode_t(std::strtoul(line + 7, nullptr, 8)) & 0777;
+        }
+    }
+    static std::mutex umaskMutex;
+    const std::lock_guard lock(umaskMutex);
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
+// Swaps or moves `from` onto `to` as `flags` say; EINVAL where the system cannot.
+int renameWith(const char* from, const char* to, unsigned flags)
+{
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    Q_UNUSED(flags);
+    errno = EINVAL;
+    return -1;
+#endif
+}
+
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+constexpr unsigned swapNames = RENAME_EXCHANGE;
+constexpr unsigned onlyIfFree = RENAME_NOREPLACE;
+#else
+constexpr unsigned swapNames = 1;
+constexpr unsigned onlyIfFree = 2;
+#endif
+
+bool isReadOnly(const struct stat& entry)
+{
+    return S_ISREG(entry.st_mode) && (entry.st_mode & S_IWUSR) == 0;
+}
+
+// Why what is at the name (none: nothing) is not what the caller expected; none when it is.
+std::optional<QString> unexpected(const struct stat* entry, const Expected& expected)
+{
+    switch (expected.kind) {
+    case Expected::Kind::Anything:
+        return std::nullopt;
+    case Expected::Kind::Nothing:
+        if (entry)
+            return QStringLiteral("another file was made at its name meanwhile");
+        return std::nullopt;
+    case Expected::Kind::File:
+        break;
+    }
+    if (!entry)
+        return QStringLiteral("it was removed meanwhile");
+    // The number of names is no change of the text; a link made or removed moves the
+    // change time anyway.
+    FileStamp now = stampOf(*entry);
+    now.links = expected.stamp.links;
+    if (!S_ISREG(entry->st_mode) || now != expected.stamp)
+        return QStringLiteral("it was changed on disk since it was read");
+    return std::nullopt;
+}
+
+// Whether the file that a swap took out of the name (now at `temporary`) is the one
+// expected. Its change time moved with the swap, so the rest of its stamp tells; and
+// where a write since the last look could have kept the modification time (the stamp
+// is as young as a tick of the file system's clock), so do its bytes, when known.
+bool isExpectedFile(const QByteArray& temporary, const Expected& expected)
+{
+    struct stat entry {};
+    if (::lstat(temporary.constData(), &entry) != 0 || !S_ISREG(entry.st_mode))
+        return false;
+    const FileStamp now = stampOf(entry);
+    if (now.inode != expected.stamp.inode || now.device != expected.stamp.device || now.size != expected.stamp.size
+        || now.modifiedNs != expected.stamp.modifiedNs)
+        return false;
+    if (!expected.bytes)
+        return true;
+    constexpr qint64 tickNs = 3'000'000'000;
+    struct timespec clock {};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const qint64 nowNs = qint64(clock.tv_sec) * 1'000'000'000 + clock.tv_nsec;
+    if (nowNs - expected.stamp.modifiedNs >= tickNs)
+        return true;
+    const RawRead raw = readRegularFile(QFile::decodeName(temporary), qint64(expected.bytes->size()), Links::Refuse);
+    return raw.state == Opened::Read && raw.bytes == *expected.bytes;
+}
+
+} // namespace
+
+void setWriteStepHook(std::function<void(WriteStep step, const QString& path, const QString& temporary)> hook)
+{
+    const std::lock_guard lock(hookMutex);
+    writeStepHookFn = std::move(hook);
+}
+
+std::optional<unsigned> copyMode(const QString& original)
+{
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(original).constData(), &entry) != 0 || !S_ISREG(entry.st_mode))
+        return std::nullopt;
+    return unsigned(entry.st_mode & 0777) | S_IRUSR | S_IWUSR;
+}
+
+WriteResult writeFileAtomic(const QString& path, const QByteArray& bytes, const Expected& expected,
+                            std::optional<unsigned> newMode)
+{
+    std::function<void(WriteStep, const QString&, const QString&)> hook;
+    {
+        const std::lock_guard lock(hookMutex);
+        hook = writeStepHookFn;
+    }
+    const QString folder = QFileInfo(path).path();
     const QByteArray finalName = QFile::encodeName(path);
+    const auto failed = [](int error) {
+        return WriteResult{WriteResult::Outcome::Failed, qt_error_string(error), std::nullopt};
+    };
+    const auto refused = [](WriteResult::Outcome outcome, const QString& why) {
+        return WriteResult{outcome, why, std::nullopt};
+    };
+    const auto readOnly = [&] { return refused(WriteResult::Outcome::ReadOnly, QStringLiteral("it is read-only")); };
 
     // An existing regular file keeps its permissions; a new one gets the usual ones.
     // A link's target is not looked at: the link itself is what gets replaced.
-    std::optional<mode_t> keepMode;
     struct stat existing {};
-    if (::lstat(finalName.constData(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode))
-            return Error{QStringLiteral("it is a folder")};
-        if (S_ISREG(existing.st_mode))
-            keepMode = existing.st_mode & 07777;
-    }
+    const bool exists = ::lstat(finalName.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return refused(WriteResult::Outcome::Failed, QStringLiteral("it is a folder"));
+    if (exists && isReadOnly(existing))
+        return readOnly();
+    if (const auto why = unexpected(exists ? &existing : nullptr, expected))
+        return refused(WriteResult::Outcome::ChangedOutside, *why);
+    const mode_t mode = exists && S_ISREG(existing.st_mode) ? existing.st_mode & 07777
+                                                             : mode_t(newMode.value_or(0666 & ~currentUmask()) & 07777);
 
+    // Made readable by its owner alone, then given its mode before a byte is in it:
+    // the text of a private file is never readable under another name.
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
         temporary = QFile::encodeName(folder + u'/' + temporaryName());
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
-            return Error{qt_error_string(errno)};
+            return failed(errno);
     }
     if (fd < 0)
-        return Error{qt_error_string(EEXIST)};
+        return failed(EEXIST);
+    const auto closing = qScopeGuard([&] { ::close(fd); });
+    bool keepTemporary = false;
+    const auto removing = qScopeGuard([&] {
+        if (!keepTemporary)
+            ::unlink(temporary.constData());
+    });
+    const auto step = [&](WriteStep done) {
+        if (hook)
+            hook(done, path, QFile::decodeName(temporary));
+    };
 
-    int failure = 0;
-    if (!writeAll(fd, bytes) || (keepMode && ::fchmod(fd, *keepMode) != 0) || ::fsync(fd) != 0)
-        failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && ::rename(temporary.constData(), finalName.constData()) != 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlink(temporary.constData());
-        return Error{qt_error_string(failure)};
+    if (::fchmod(fd, mode) != 0)
+        return failed(errno);
+    step(WriteStep::Created);
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+        return failed(errno);
+    step(WriteStep::Filled);
+
+    // The last look: whatever was written at the name while the temporary file was
+    // filled and synced (the longest step) is seen here.
+    struct stat now {};
+    const bool stillThere = ::lstat(finalName.constData(), &now) == 0;
+    if (stillThere && isReadOnly(now))
+        return readOnly();
+    if (const auto why = unexpected(stillThere ? &now : nullptr, expected))
+        return refused(WriteResult::Outcome::ChangedOutside, *why);
+    step(WriteStep::Looked);
+
+    const auto plainRename = [&]() -> std::optional<WriteResult> {
+        if (::rename(temporary.constData(), finalName.constData()) != 0)
+            return failed(errno);
+        return std::nullopt;
+    };
+    switch (expected.kind) {
+    case Expected::Kind::Anything:
+        if (auto failure = plainRename())
+            return *failure;
+        break;
+    case Expected::Kind::Nothing:
+        if (renameWith(temporary.constData(), finalName.constData(), onlyIfFree) != 0) {
+            if (errno == EEXIST)
+                return refused(WriteResult::Outcome::ChangedOutside,
+                               QStringLiteral("another file was made at its name meanwhile"));
+            if (errno != EINVAL)
+                return failed(errno);
+            // A file system that cannot refuse a taken name: the last look stands.
+            if (auto failure = plainRename())
+                return *failure;
+        }
+        break;
+    case Expected::Kind::File:
+        if (renameWith(temporary.constData(), finalName.constData(), swapNames) != 0) {
+            if (errno == ENOENT)
+                return refused(WriteResult::Outcome::ChangedOutside, QStringLiteral("it was removed meanwhile"));
+            if (errno != EINVAL)
+                return failed(errno);
+            // A file system that cannot swap two names: the last look stands.
+            if (auto failure = plainRename())
+                return *failure;
+            break;
+        }
+        // The old file is at the temporary name now: when it is not the one read, a
+        // write landed after the last look, and it goes back where it was.
+        if (!isExpectedFile(temporary, expected)) {
+            if (renameWith(temporary.constData(), finalName.constData(), swapNames) != 0
+                && ::rename(temporary.constData(), finalName.constData()) != 0) {
+                // Theirs stays at the temporary name rather than be removed.
+                const int error = errno;
+                keepTemporary = true;
+                return failed(error);
+            }
+            // Ours is what came back, unless the name was replaced once more meanwhile:
+            // then that is no file of ours to remove.
+            struct stat back {};
+            struct stat own {};
+            if (::lstat(temporary.constData(), &back) == 0 && ::fstat(fd, &own) == 0
+                && (back.st_ino != own.st_ino || back.st_dev != own.st_dev))
+                keepTemporary = true;
+            return refused(WriteResult::Outcome::ChangedOutside, QStringLiteral("it was changed on disk since it was read"));
+        }
+        break;
     }
+    WriteResult out;
+    struct stat written {};
+    if (::fstat(fd, &written) == 0)
+        out.stamp = stampOf(written);
+    return out;
+}
+
+Status writeFileAtomic(const QString& path, const QByteArray& bytes)
+{
+    const WriteResult result = writeFileAtomic(path, bytes, Expected::anything());
+    if (!result)
+        return Error{result.error};
     return {};
 }
 
