@@ -1216,11 +1216,13 @@ Status NoteStore::saveNote(const Note& note, bool* keptBoth)
     if (const Status folder = ensureFolder(); !folder)
         return folder;
     if (!pemby::entryExists(*path))
-        return write(note, *path, data);
+        return write(note, *path, data, pemby::Expected::nothing(), keptBoth);
 
     // The sibling app and sync clients rewrite note files behind our back: compare
-    // with the disk before writing, so that their version is never lost.
-    const auto disk = pemby::readBytes(*path, maxNoteBytes);
+    // with the disk before writing, so that their version is never lost, and have the
+    // write expect just what was compared, so that one landing meanwhile is not either.
+    std::optional<pemby::FileStamp> stamp;
+    const auto disk = pemby::readBytes(*path, maxNoteBytes, pemby::Links::Refuse, stamp);
     if (!disk) {
         // What was typed must land somewhere: beside the file, which stays as it is.
         qCWarning(lcNotes) << "not overwriting" << *path << "which can't be read:" << disk.errorText();
@@ -1243,7 +1245,8 @@ Status NoteStore::saveNote(const Note& note, bool* keptBoth)
                                         "left as it is.")
                              .arg(note.title(), which + pages.join(QStringLiteral(", ")))};
         }
-        return write(note, *path, data);
+        return write(note, *path, data, stamp ? pemby::Expected::file(*stamp, *disk) : pemby::Expected::anything(),
+                     keptBoth);
     }
     if (*disk == data) {
         known_.insert(note.id(), *disk);  // someone else wrote just what we meant to
@@ -1261,9 +1264,25 @@ std::optional<QString> NoteStore::conflictCopy(const QString& id) const
     return conflict->copyID;
 }
 
-Status NoteStore::write(const Note& note, const QString& path, const QByteArray& data)
+Status NoteStore::write(const Note& note, const QString& path, const QByteArray& data, const pemby::Expected& expected,
+                        bool* keptBoth)
 {
-    if (const Status written = pemby::writeFileAtomic(path, data); !written) {
+    pemby::WriteResult written = pemby::writeFileAtomic(path, data, expected);
+    // Deleted at the moment of the save: nothing of theirs to keep.
+    if (written.outcome == pemby::WriteResult::Outcome::ChangedOutside && !pemby::entryExists(path))
+        written = pemby::writeFileAtomic(path, data, pemby::Expected::nothing());
+    if (written.outcome == pemby::WriteResult::Outcome::ChangedOutside
+        || written.outcome == pemby::WriteResult::Outcome::ReadOnly) {
+        // Written elsewhere at the moment of the save, or made read-only: it stays, with
+        // what it holds now, and what was typed goes beside it.
+        const bool readOnly = written.outcome == pemby::WriteResult::Outcome::ReadOnly;
+        qCWarning(lcNotes) << "not overwriting" << path << (readOnly ? "which is read-only" : "changed meanwhile");
+        const auto now = pemby::readBytes(path, maxNoteBytes);
+        if (!now)
+            return keepBoth(note, path, QByteArray(), keptBoth, now.errorText());
+        return keepBoth(note, path, *now, keptBoth, std::nullopt, readOnly);
+    }
+    if (!written) {
         qCWarning(lcNotes) << "can't write" << path << written.errorText();
         return Error{QStringLiteral("\u201C%1\u201D couldn't be written (%2).").arg(note.title(), written.errorText())};
     }
@@ -1276,9 +1295,10 @@ Status NoteStore::writeCopy(const Note& copy, const QByteArray& data, const QStr
     const int folder = openFolder(directory_);
     if (folder < 0)
         return Error{qt_error_string(errno)};
-    // A copy of a private note is as private; a copy of an unreadable one too.
+    // A copy of a private note is as private; a copy of an unreadable one too. It stays
+    // ours to write, even beside a note made read-only.
     const std::optional<mode_t> mode = modeOf(folder, QFileInfo(original).fileName());
-    const Status written = createFileIn(folder, copy.id() + noteSuffix, data, mode.value_or(0600));
+    const Status written = createFileIn(folder, copy.id() + noteSuffix, data, mode.value_or(0600) | 0600);
     ::close(folder);
     if (!written) {
         qCWarning(lcNotes) << "can't write the copy" << copy.id() << written.errorText();
@@ -1299,10 +1319,11 @@ void NoteStore::wrote(const Note& note, const QByteArray& data)
 }
 
 Status NoteStore::keepBoth(const Note& note, const QString& path, const QByteArray& outside, bool* keptBoth,
-                           const std::optional<QString>& unreadable)
+                           const std::optional<QString>& unreadable, bool readOnly)
 {
     const QString title = note.title();
     const QString what = unreadable ? QStringLiteral("\u201C%1\u201D can't be read (%2)").arg(title, *unreadable)
+        : readOnly                  ? QStringLiteral("\u201C%1\u201D is read-only").arg(title)
                                     : QStringLiteral("\u201C%1\u201D was changed elsewhere").arg(title);
     const auto reported = [&] {
         if (keptBoth)

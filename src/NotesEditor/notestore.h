@@ -210,7 +210,10 @@ private:
     std::shared_ptr<Note> noteFromBytes(const QFileInfo& file, const QString& id, const QByteArray& bytes);
     // `keptBoth` (when given) tells a kept file and a new note beside it from a failure.
     Status saveNote(const Note& note, bool* keptBoth);
-    Status write(const Note& note, const QString& path, const QByteArray& data);
+    // Writes the file expecting what was last compared with; one that is not so any
+    // more, or is read-only, is kept as keepBoth keeps it.
+    Status write(const Note& note, const QString& path, const QByteArray& data, const pemby::Expected& expected,
+                 bool* keptBoth);
     // A new note file beside the note file `original`, with its mode.
     Status writeCopy(const Note& copy, const QByteArray& data, const QString& original);
     // What is known of a note file once `data` is written to it.
@@ -218,7 +221,7 @@ private:
     // `unreadable` is why the file could not be read, when it could not: `outside` is
     // then empty and the note leaves the list as a file that can't be read.
     Status keepBoth(const Note& note, const QString& path, const QByteArray& outside, bool* keptBoth,
-                    const std::optional<QString>& unreadable = std::nullopt);
+                    const std::optional<QString>& unreadable = std::nullopt, bool readOnly = false);
     void loadBoard();
     void readManualOrder();
     // Ids of every note file on disk: the loaded notes and those that could not be read.

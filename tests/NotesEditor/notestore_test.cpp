@@ -1046,3 +1046,85 @@ TEST(NoteStore, SortOrders)
     EXPECT_EQ(ids(store), (QStringList{"a", "c", "b"}));  // a, missing, goes first
     EXPECT_EQ(folder.bytes(QStringLiteral("order.json")), QByteArray(R"(["a","c","b"])"));
 }
+
+namespace {
+
+// Another program saving `text` to `path` as editors and sync tools do: over the
+// file's own bytes, or into a file of its own renamed over the name.
+enum class OutsideWrite { inPlace, renamedOver };
+void writeFromOutside(OutsideWrite how, const QString& path, const QByteArray& bytes)
+{
+    const QString target = how == OutsideWrite::inPlace ? path : path + QStringLiteral(".sync");
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    if (how == OutsideWrite::renamedOver) {
+        ASSERT_EQ(::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+    }
+}
+
+QStringList noteTextsIn(const QString& folder)
+{
+    QStringList texts;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.rtf")}, QDir::Files)) {
+        QFile file(folder + u'/' + name);
+        texts.append(file.open(QIODevice::ReadOnly) ? textOf(file.readAll()) : QString());
+    }
+    return texts;
+}
+
+} // namespace
+
+// Another program saves the note at the moment of ours, between any two steps of the
+// write: its text is never lost, and ours is beside it.
+TEST(NoteStore, AnOutsideSaveAtTheMomentOfOursIsKept)
+{
+    for (const OutsideWrite how : {OutsideWrite::inPlace, OutsideWrite::renamedOver}) {
+        for (const pemby::WriteStep at : {pemby::WriteStep::Created, pemby::WriteStep::Filled, pemby::WriteStep::Looked}) {
+            SCOPED_TRACE(int(how) * 10 + int(at));
+            NotesFolder folder;
+            putThreeNotes(folder);
+            NoteStore store(folder.path());
+            store.load();
+            const auto b = noteWithID(store, QStringLiteral("b"));
+            b->setAttributedText(RichText::plain(QStringLiteral("Bananas, mine")));
+            const QString path = folder.file(QStringLiteral("b.rtf"));
+            bool done = false;
+            pemby::setWriteStepHook([&](pemby::WriteStep step, const QString& target, const QString&) {
+                if (step == at && target == path && !std::exchange(done, true)) {
+                    writeFromOutside(how, path, noteFile(QStringLiteral("Bananas, theirs")));
+                }
+            });
+            const Status saved = store.save(*b);
+            pemby::setWriteStepHook({});
+            ASSERT_TRUE(done);
+
+            const QStringList texts = noteTextsIn(folder.path());
+            EXPECT_TRUE(texts.contains(QStringLiteral("Bananas, theirs"))) << texts.join(u'|').toStdString();
+            EXPECT_TRUE(texts.contains(QStringLiteral("Bananas, mine"))) << texts.join(u'|').toStdString();
+            EXPECT_EQ(textOf(folder.bytes(QStringLiteral("b.rtf"))), QStringLiteral("Bananas, theirs"));
+            EXPECT_FALSE(saved.ok());
+            EXPECT_TRUE(store.conflictCopy(QStringLiteral("b")));
+        }
+    }
+}
+
+// A note file the user made read-only is not written: our version goes beside it.
+TEST(NoteStore, AReadOnlyNoteFileIsKeptAndTheEditGoesBesideIt)
+{
+    NotesFolder folder;
+    putThreeNotes(folder);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.file(QStringLiteral("b.rtf"))).constData(), 0444), 0);
+    NoteStore store(folder.path());
+    store.load();
+    const auto b = noteWithID(store, QStringLiteral("b"));
+    b->setAttributedText(RichText::plain(QStringLiteral("Bananas, mine")));
+    const Status saved = store.save(*b);
+    EXPECT_EQ(saved.errorText(), QStringLiteral("\u201CBananas, mine\u201D is read-only; your version is a new note beside it."));
+    EXPECT_EQ(textOf(folder.bytes(QStringLiteral("b.rtf"))), QStringLiteral("Bananas"));
+    const auto copy = store.conflictCopy(QStringLiteral("b"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(textOf(folder.bytes(*copy + QStringLiteral(".rtf"))), QStringLiteral("Bananas, mine"));
+    EXPECT_EQ(modeOf(folder.file(*copy + QStringLiteral(".rtf"))) & 0200, 0200u) << "the copy is ours to write";
+}

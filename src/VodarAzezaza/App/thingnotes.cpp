@@ -10,6 +10,8 @@
 #include "textdocument.h"
 #include "textutil.h"
 
+#include <QDir>
+
 Status ThingNotes::writeNote(const QString& noteID, const QByteArray& rtf)
 {
     return model_.d_->noteFiles->write(noteID, rtf);
@@ -102,7 +104,20 @@ bool ThingNotes::saveNote(const QUuid& id, const std::optional<QByteArray>& rtf,
     if (!stored)
         return false;
     const std::optional<QString>& noteID = stored->noteID;
-    const QString& note = stored->note;
+    QString note = stored->note;
+    if (stored->copyID) {
+        // The file was kept as it was found: the plan's text follows it, so that the
+        // plan never rewrites it, and what was typed is in the copy the toast names.
+        note = thing->note;
+        if (const auto theirs = model_.d_->noteFiles->peek(noteID)) {
+            if (const auto decoded = RichText::decode(*theirs))
+                note = asThePlanKeepsIt(pemby::documentText(*decoded->text));
+        }
+        const QString copy = QDir::toNativeSeparators(model_.d_->noteFiles->pathOf(*stored->copyID));
+        model_.showToast(stored->readOnly
+                             ? QStringLiteral("The note's file is read-only, so it was kept; yours is in %1").arg(copy)
+                             : QStringLiteral("The note was changed elsewhere, so theirs was kept; yours is in %1").arg(copy));
+    }
 
     const auto saved = [&](Thing& t) {
         t.noteID = noteID;

@@ -179,6 +179,35 @@ TEST(AppModelThingNotes, ANoteThatCannotBeWrittenIsNamedInTheError)
     EXPECT_EQ(m.planner().thing(id)->note.size(), AddLink::maxNote);
 }
 
+// A sibling app saved the note while the sheet had it open: its file and its text stay
+// the thing's note, and what was typed here is in a file beside it that the toast names.
+TEST(AppModelThingNotes, ANoteChangedElsewhereKeepsTheirTextAndTheToastNamesOurs)
+{
+    ModelHarness h;
+    AppModel& m = h.start();
+    const QUuid id = *m.add("buy milk", today);
+    ASSERT_TRUE(m.thingNotes().saveNote(id, QByteArray("{\\rtf1 two litres}"), "two litres"));
+    const QString noteID = *m.planner().thing(id)->noteID;
+    ASSERT_TRUE(m.thingNotes().noteContent(id).rtf);  // the sheet opens on it
+
+    QFile file(notePath(h, noteID));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{\\rtf1 three litres, oat}");
+    file.close();
+    EXPECT_TRUE(m.thingNotes().saveNote(id, QByteArray("{\\rtf1 two litres, skimmed}"), "two litres, skimmed"));
+
+    EXPECT_EQ(read(notePath(h, noteID)), "{\\rtf1 three litres, oat}");
+    EXPECT_EQ(m.planner().thing(id)->noteID, noteID);
+    EXPECT_EQ(m.planner().thing(id)->note, "three litres, oat");
+    const QStringList files = QDir(h.notesFolder()).entryList({"*.rtf"});
+    ASSERT_EQ(files.size(), 2);
+    const QString copy = files[files[0] == noteID + ".rtf" ? 1 : 0];
+    EXPECT_EQ(read(h.notesFolder() + "/" + copy), "{\\rtf1 two litres, skimmed}");
+    ASSERT_TRUE(m.toast());
+    EXPECT_TRUE(m.toast()->contains(copy)) << m.toast()->toStdString();
+    EXPECT_TRUE(h.text("2026-W10.md").contains("> three litres, oat"));
+}
+
 TEST(AppModelThingNotes, UndoAndRedoKeepTheNoteAsSaved)
 {
     ModelHarness h;
