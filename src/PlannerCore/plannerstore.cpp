@@ -1087,8 +1087,15 @@ void PlannerStore::trashCopies(const QString& name, const QStringList& copies)
     QStringList& left = toolCopies_[name];
     for (const QString& copy : std::as_const(trashed))
         left.removeAll(copy);
-    if (left.isEmpty())
+    if (left.isEmpty()) {
         toolCopies_.remove(name);
+        // The file holds what every version held, as the other devices' will once it
+        // reaches them: the version they have in common from here on.
+        if (const auto known = files_.constFind(name); known != files_.cend() && !trashed.isEmpty()) {
+            const auto stamp = pemby::fileStamp(pathOf(name));
+            agree(name, known->content, stamp ? stamp->modifiedNs : 0);
+        }
+    }
     if (trashed.isEmpty())
         return;
     qCInfo(lcStore) << "merged" << trashed << "into" << name << "and moved them to the trash";

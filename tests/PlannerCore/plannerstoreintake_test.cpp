@@ -260,6 +260,40 @@ TEST(PlannerStoreIntake, ASyncToolsCopyIsMergedAgainstTheVersionLastRead)
     }
 }
 
+// Once a tool's copy is merged in and gone, the merged week is what the devices have
+// in common: the next time they come apart, what either did before is no change of
+// theirs, and taking a tick back here is one.
+TEST(PlannerStoreIntake, AfterACopyIsTakenInTheMergedWeekIsWhatTheNextCopyIsMergedAgainst)
+{
+    Folder folder;
+    folder.put(weekFile, weekText({{monday5, {synced("call mum", "A"), synced("b", "B")}}}));
+    auto store = folder.store();
+    Planner plan;
+    store->loadWeek(week5, plan);
+    const QString first = "2024-W05.sync-conflict-20240201-101530-AP2QEP6.md";
+    const QString second = "2024-W05.sync-conflict-20240201-111530-AP2QEP6.md";
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    plan.update(idOf(plan, "call mum"), [](Thing& t) { t.done = true; });
+    ASSERT_TRUE(store->save(plan, PlannerStore::OutsideChange::TakeIn).ok());
+    folder.put(first, weekText({{monday5, {synced("call mum", "A"), synced("b", "B", true)}}}), now.addSecs(60));
+    ASSERT_TRUE(store->reloadIfChanged(plan));
+    ASSERT_TRUE(store->save(plan, PlannerStore::OutsideChange::TakeIn).ok());
+    ASSERT_EQ(describeWeek(plan), "call mum+ b+");
+    ASSERT_EQ(folder.trashed(), QStringList{first});
+
+    // Apart again: the tick on call mum is taken back here, c is added there.
+    plan.update(idOf(plan, "call mum"), [](Thing& t) { t.done = false; });
+    ASSERT_TRUE(store->save(plan, PlannerStore::OutsideChange::TakeIn).ok());
+    folder.put(second, weekText({{monday5, {synced("call mum", "A", true), synced("b", "B", true), synced("c", "C")}}}),
+               now.addSecs(120));
+    ASSERT_TRUE(store->reloadIfChanged(plan));
+    EXPECT_EQ(describeWeek(plan), "call mum b+ c");
+    ASSERT_TRUE(store->save(plan, PlannerStore::OutsideChange::TakeIn).ok());
+    EXPECT_EQ(folder.names(), QStringList{weekFile});
+    EXPECT_EQ(folder.trashed(), (QStringList{first, second}));
+}
+
 // A planner that never read the week before the tool kept two versions of it (it
 // started since) knows nothing they came from: what it reads now is one side's.
 TEST(PlannerStoreIntake, AToolsCopyFoundAtTheFirstReadIsMergedWithoutABase)
