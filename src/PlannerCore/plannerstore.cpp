@@ -251,6 +251,15 @@ PlannerStore::FileContent PlannerStore::rulesContent(QStringView text, PlanLayou
     return content;
 }
 
+namespace {
+
+// A thing line grows by its id tag and the checkbox of the written form, some fifty
+// bytes, and is at least four bytes long: a file below a thirty-second of the limit
+// stays below the limit however many of its things get an id.
+constexpr qint64 alwaysFitsWithIds = pemby::maxTextFileBytes / 32;
+
+} // namespace
+
 PlannerStore::Fetched PlannerStore::fetch(const QString& path, const Decode& decode)
 {
     Fetched out;
@@ -278,7 +287,59 @@ PlannerStore::Fetched PlannerStore::fetch(const QString& path, const Decode& dec
     out.record.stamp = pemby::settledStamp(stamp);
     // Let go of on this thread, where the next file's text takes its place.
     out.file.text = QString();
+    if (const auto why = tooLargeWithIds(QFileInfo(path).fileName(), stamp ? stamp->size : 0, out.record)) {
+        out.file.state = pemby::TextFile::State::Unreadable;
+        out.file.error = *why;
+        out.record = {};
+    }
     return out;
+}
+
+std::optional<QString> PlannerStore::tooLargeWithIds(const QString& name, qint64 bytes, const FileRecord& record)
+{
+    if (bytes <= alwaysFitsWithIds)
+        return std::nullopt;
+    const auto file = fileNamed(name);
+    if (!file)
+        return std::nullopt;
+    // Every id has the length of a UUID's text.
+    const SyncID placeholder(QStringLiteral("00000000-0000-0000-0000-000000000000"));
+    FileContent withIds = record.content;
+    bool given = false;
+    const auto give = [&](QList<Thing>& things) {
+        for (Thing& thing : things) {
+            if (!thing.syncID) {
+                thing.syncID = placeholder;
+                given = true;
+            }
+        }
+    };
+    for (auto& day : withIds.week.days)
+        give(day);
+    give(withIds.things);
+    for (EventuallyList& list : withIds.lists)
+        give(list.things);
+    if (!given)
+        return std::nullopt;
+    PlanLayout layout = record.layout;
+    const QString text = file->render(withIds, &layout, nullptr);
+    const qint64 written = text.size() * 3 > pemby::maxTextFileBytes ? text.toUtf8().size() : 0;
+    if (written <= pemby::maxTextFileBytes)
+        return std::nullopt;
+    return QStringLiteral("it would be too large with the planner's sync ids (%1)")
+        .arg(pemby::sizeOverLimit(written, pemby::maxTextFileBytes));
+}
+
+std::optional<QString> PlannerStore::tooLargeWithIds(const QString& name, const QString& text, qint64 bytes)
+{
+    if (bytes <= alwaysFitsWithIds)
+        return std::nullopt;
+    const auto file = fileNamed(name);
+    if (!file)
+        return std::nullopt;
+    FileRecord record;
+    record.content = file->decode(text, &record.layout);
+    return tooLargeWithIds(name, bytes, record);
 }
 
 std::optional<PlannerStore::FileRecord> PlannerStore::take(const QString& name, Fetched fetched, const Decode& decode)
@@ -355,6 +416,11 @@ std::optional<PlannerStore::FileRecord> PlannerStore::read(const QString& name, 
     }
     FileRecord record;
     record.content = decode(file.text, &record.layout);
+    if (const auto why = tooLargeWithIds(name, before ? before->size : file.text.size(), record)) {
+        now = pemby::TextFile::State::Unreadable;
+        unreadable_.insert(name, QStringLiteral("%1 can't be read (%2)").arg(name, *why));
+        return std::nullopt;
+    }
     record.text = digest;
     record.stamp = pemby::settledStamp(before, path);
     files_.insert(name, record);
@@ -671,6 +737,18 @@ bool PlannerStore::reloadFile(const QString& name, Planner& planner)
 
 std::optional<PlannerStore::PlanFile> PlannerStore::planFile(const QString& name) const
 {
+    auto file = fileNamed(name);
+    if (!file)
+        return std::nullopt;
+    if (file->kind == PlanFile::Kind::Week && !loadedWeeks_.contains(file->monday))
+        return std::nullopt;
+    if (file->kind == PlanFile::Kind::Month && !loadedMonths_.contains(file->month))
+        return std::nullopt;
+    return file;
+}
+
+std::optional<PlannerStore::PlanFile> PlannerStore::fileNamed(const QString& name)
+{
     PlanFile file;
     file.name = name;
     if (name == Markdown::listsFileName()) {
@@ -696,7 +774,7 @@ std::optional<PlannerStore::PlanFile> PlannerStore::planFile(const QString& name
     if (!name.endsWith(u".md") || !whichFile(name, monday, month))
         return std::nullopt;
     if (monday) {
-        if (!loadedWeeks_.contains(*monday) || Markdown::weekFileName(*monday) != name)
+        if (Markdown::weekFileName(*monday) != name)
             return std::nullopt;
         const Day day = *monday;
         file.kind = PlanFile::Kind::Week;
@@ -707,7 +785,7 @@ std::optional<PlannerStore::PlanFile> PlannerStore::planFile(const QString& name
         };
         return file;
     }
-    if (!loadedMonths_.contains(*month) || Markdown::monthFileName(*month) != name)
+    if (Markdown::monthFileName(*month) != name)
         return std::nullopt;
     const MonthKey key = *month;
     file.kind = PlanFile::Kind::Month;
@@ -1052,7 +1130,7 @@ void PlannerStore::keepOtherVersion(const QString& name, const QString& text, co
     const QString copyName = freeConflictName(name);
     Status kept = pemby::makeFolder(folder_);
     if (kept)
-        kept = pemby::writeTextFileAtomic(pathOf(copyName), text);
+        kept = writeCopy(copyName, name, text);
     if (!kept) {
         qCWarning(lcStore) << "can't keep the other version of" << name << kept.errorText();
         notices_.append(Notice{QStringLiteral("%1 was changed elsewhere too, and its other version of %2 couldn't be kept (%3)")
@@ -1287,9 +1365,9 @@ Status PlannerStore::save(const Planner& planner, OutsideChange outside)
     const bool rules = std::exchange(pendingRepeats_, false) || !(planner.repeats == saved_.repeats);
     saved_ = planner;
 
-    // Every file is rendered first. One that would be too large to read back stops
-    // the whole save, so that a thing never leaves one file for one that is not
-    // written: the folder stays as it was.
+    // Every file is rendered first. One that would be too large to read back is not
+    // written, and named; every other file is, so that one large file never keeps the
+    // rest of the plan from disk.
     QList<Failure> failures;
     QList<Prepared> prepared;
     for (const Day monday : sorted(weeks)) {
@@ -1308,11 +1386,6 @@ Status PlannerStore::save(const Planner& planner, OutsideChange outside)
         rendered_.clear();
         for (Prepared& p : prepared)
             rendered_.insert(p.name, std::move(p.lines));
-    }
-    if (!failures.isEmpty()) {
-        for (const Prepared& p : std::as_const(prepared))
-            p.again();
-        prepared.clear();
     }
     // One failed write must not keep the others from being written: every file is
     // tried, and the ones that failed are looked at again next time.
@@ -1444,60 +1517,84 @@ Status PlannerStore::write(const QString& name, const QString& text, FileRecord 
     // Sync clients and editors rewrite files behind our back: compare with the disk
     // before writing, so that their version is never lost. A file that holds the very
     // bytes our last write put there, with nothing read from it since that said
-    // otherwise, is as we left it.
+    // otherwise, is as we left it. What was looked at is what the write expects to
+    // replace: a save of theirs landing after this look is seen by the write itself.
     const QString path = pathOf(name);
     const auto last = written_.constFind(name);
-    const auto asWritten = [&] {
-        if (!isKnown || last == written_.cend() || !(last->text == known->text))
-            return false;
-        const Result<QByteArray> bytes = pemby::readBytes(path, pemby::maxTextFileBytes);
-        return bytes && *bytes == last->bytes;
-    };
-    if (!asWritten()) {
-        const pemby::TextFile disk = pemby::readTextFile(path);
-        switch (disk.state) {
-        case pemby::TextFile::State::Unreadable: {
-            qCWarning(lcStore) << "not overwriting" << name << "which can't be read:" << disk.error;
-            const QString why = QStringLiteral("%1 can't be read (%2)").arg(name, disk.error);
-            unreadable_.insert(name, why);
-            return keepBoth(name, std::nullopt, text, why, record.layout);
-        }
-        case pemby::TextFile::State::Read: {
-            const TextDigest onDisk = TextDigest::of(disk.text);
-            if (isKnown && known->text == onDisk)
-                break;
-            if (onDisk == digest) {
-                record.text = digest;  // someone else wrote just what we meant to
-                files_.insert(name, std::move(record));
-                conflicts_.remove(name);
-                return {};
-            }
-            unreadable_.remove(name);
-            if (outside == OutsideChange::TakeIn) {
-                // Read and merged at the next look, whatever the kernel tells of it.
-                qCInfo(lcStore) << name << "changed on disk; taking it in before writing";
-                changedOutside_.insert(name);
-                if (const auto it = files_.find(name); it != files_.end())
-                    it->stamp.reset();
-                deferred = true;
-                return {};
-            }
-            return keepBoth(name, disk.text, text, QStringLiteral("%1 was changed elsewhere").arg(name), record.layout);
-        }
-        case pemby::TextFile::State::Missing:
-            break;
-        }
-    }
-    unreadable_.remove(name);
-
-    if (const Status made = pemby::makeFolder(folder_); !made) {
-        qCWarning(lcStore) << made.errorText();
-        return made;
-    }
     const QByteArray bytes = text.toUtf8();
-    if (const Status status = pemby::writeFileAtomic(path, bytes); !status) {
-        qCWarning(lcStore) << "can't write" << name << status.errorText();
-        return Error{QStringLiteral("couldn't write %1 (%2)").arg(name, status.errorText())};
+    // Once more when a save of theirs landed during the write, which looks again.
+    for (int attempt = 0;; ++attempt) {
+        pemby::Expected expected = pemby::Expected::nothing();
+        bool looked = false;
+        std::optional<pemby::FileStamp> stamp;
+        if (isKnown && last != written_.cend() && last->text == known->text) {
+            const Result<QByteArray> disk = pemby::readBytes(path, pemby::maxTextFileBytes, pemby::Links::Refuse, stamp);
+            if (disk && stamp && *disk == last->bytes) {
+                expected = pemby::Expected::file(*stamp, *disk);
+                looked = true;
+            }
+        }
+        if (!looked) {
+            QByteArray diskBytes;
+            const pemby::TextFile disk = pemby::readTextFile(path, stamp, diskBytes);
+            switch (disk.state) {
+            case pemby::TextFile::State::Unreadable:
+                return keptUnreadable(name, disk.error, text, record.layout);
+            case pemby::TextFile::State::Read: {
+                // Not read before, and no file the plan could write back.
+                if (!isKnown) {
+                    if (const auto why = tooLargeWithIds(name, disk.text, diskBytes.size()))
+                        return keptUnreadable(name, *why, text, record.layout);
+                }
+                const TextDigest onDisk = TextDigest::of(disk.text);
+                if (!(isKnown && known->text == onDisk)) {
+                    if (onDisk == digest) {
+                        record.text = digest;  // someone else wrote just what we meant to
+                        files_.insert(name, std::move(record));
+                        conflicts_.remove(name);
+                        return {};
+                    }
+                    unreadable_.remove(name);
+                    return changedOnDisk(name, disk.text, text, record.layout, outside, deferred);
+                }
+                // Read from the open file, so always there: without it the write
+                // expects nothing and so replaces nothing.
+                if (stamp)
+                    expected = pemby::Expected::file(*stamp, std::move(diskBytes));
+                break;
+            }
+            case pemby::TextFile::State::Missing:
+                break;
+            }
+        }
+        unreadable_.remove(name);
+
+        if (const Status made = pemby::makeFolder(folder_); !made) {
+            qCWarning(lcStore) << made.errorText();
+            return made;
+        }
+        const pemby::WriteResult result = pemby::writeFileAtomic(path, bytes, expected);
+        switch (result.outcome) {
+        case pemby::WriteResult::Outcome::Written:
+            break;
+        case pemby::WriteResult::Outcome::ReadOnly:
+            // The user keeps this file as it is: the plan's version goes beside it.
+            qCInfo(lcStore) << "not writing" << name << "which is read-only";
+            return keepBoth(name, pemby::readTextFile(path).text, text, QStringLiteral("%1 is read-only").arg(name),
+                            record.layout);
+        case pemby::WriteResult::Outcome::ChangedOutside:
+            qCInfo(lcStore) << name << "changed on disk while it was written:" << result.error;
+            if (outside == OutsideChange::TakeIn)
+                return changedOnDisk(name, std::nullopt, text, record.layout, outside, deferred);
+            if (attempt == 0)
+                continue;
+            return keepBoth(name, pemby::readTextFile(path).text, text,
+                            QStringLiteral("%1 was changed elsewhere").arg(name), record.layout);
+        case pemby::WriteResult::Outcome::Failed:
+            qCWarning(lcStore) << "can't write" << name << result.error;
+            return Error{QStringLiteral("couldn't write %1 (%2)").arg(name, result.error)};
+        }
+        break;
     }
     record.text = digest;
     if (isKnown)
@@ -1508,6 +1605,31 @@ Status PlannerStore::write(const QString& name, const QString& text, FileRecord 
     if (const QStringList copies = trashWhenWritten_.take(name); !copies.isEmpty())
         trashCopies(name, copies);
     return {};
+}
+
+Status PlannerStore::keptUnreadable(const QString& name, const QString& error, const QString& ours,
+                                    const PlanLayout& layout)
+{
+    qCWarning(lcStore) << "not overwriting" << name << "which can't be read:" << error;
+    const QString why = QStringLiteral("%1 can't be read (%2)").arg(name, error);
+    unreadable_.insert(name, why);
+    return keepBoth(name, std::nullopt, ours, why, layout);
+}
+
+Status PlannerStore::changedOnDisk(const QString& name, const std::optional<QString>& onDisk, const QString& ours,
+                                   const PlanLayout& layout, OutsideChange outside, bool& deferred)
+{
+    if (outside == OutsideChange::TakeIn) {
+        // Read and merged at the next look, whatever the kernel tells of it.
+        qCInfo(lcStore) << name << "changed on disk; taking it in before writing";
+        changedOutside_.insert(name);
+        if (const auto it = files_.find(name); it != files_.end())
+            it->stamp.reset();
+        deferred = true;
+        return {};
+    }
+    return keepBoth(name, onDisk ? *onDisk : pemby::readTextFile(pathOf(name)).text, ours,
+                    QStringLiteral("%1 was changed elsewhere").arg(name), layout);
 }
 
 namespace {
@@ -1600,13 +1722,24 @@ Status PlannerStore::keepBoth(const QString& name, const std::optional<QString>&
     if (const Status made = pemby::makeFolder(folder_); !made)
         return made;
     const QString copyText = outside ? ours : withMark(ours, copyMark(name, state));
-    if (const Status status = pemby::writeTextFileAtomic(pathOf(copyName), copyText); !status) {
+    if (const Status status = writeCopy(copyName, name, copyText); !status) {
         qCWarning(lcStore) << "can't write the conflict copy of" << name << status.errorText();
         return Error{why + QStringLiteral(", and your version couldn't be saved beside it (%1)").arg(status.errorText())};
     }
     qCWarning(lcStore) << name << "kept as it is on disk; this plan's version is in" << copyName;
     conflicts_.insert(name, Conflict{outside, state, ours, copyName, layout});
     return reported(copyName);
+}
+
+// A copy is no more readable than the file it is a copy of: a private week file
+// stays private in its conflict copy.
+Status PlannerStore::writeCopy(const QString& copyName, const QString& of, const QString& text) const
+{
+    const pemby::WriteResult written =
+        pemby::writeFileAtomic(pathOf(copyName), text.toUtf8(), pemby::Expected::anything(), pemby::copyMode(pathOf(of)));
+    if (!written)
+        return Error{written.error};
+    return {};
 }
 
 // "2024-W05 (conflict 2024-03-01 101530).md": the date's dashes give the name more

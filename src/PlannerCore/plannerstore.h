@@ -181,6 +181,9 @@ private:
     };
     // None for a name that is no loaded plan file's (by the name the store gives it).
     std::optional<PlanFile> planFile(const QString& name) const;
+    // The same for any week or month, loaded or not.
+    static std::optional<PlanFile> fileNamed(const QString& name);
+
     FileContent contentOf(const PlanFile& file, const Planner& planner) const;
     // Puts what the file holds into the plan, as a read does.
     void put(const PlanFile& file, const FileContent& content, Planner& planner);
@@ -213,6 +216,12 @@ private:
         // look for outside changes needs no read.
         std::optional<pemby::FileStamp> stamp;
     };
+    // Why a file read as `record` could not be written back once its things got their
+    // sync ids, which every thing read gets: it would grow past what reading takes.
+    // None when it fits. `bytes` is its size as read.
+    static std::optional<QString> tooLargeWithIds(const QString& name, qint64 bytes, const FileRecord& record);
+    // The same for the text of a file not decoded yet.
+    static std::optional<QString> tooLargeWithIds(const QString& name, const QString& text, qint64 bytes);
     struct Conflict {
         std::optional<QString> outside;  // the text found on disk; none when it can't be read
         QString unreadable;              // then: what the file on disk was, as its copy says
@@ -286,9 +295,18 @@ private:
     // what was written.
     Status write(const QString& name, const QString& text, FileRecord record, QHash<QString, Written>& wrote,
                  OutsideChange outside, bool& deferred);
+    // A file that changed on disk since it was last read or written: left for the next
+    // look, or kept with this plan's version beside it, as `outside` says. `onDisk` is
+    // its text where it was read already.
+    // A file that can't be read (`error` says why) is kept, this plan's version beside it.
+    Status keptUnreadable(const QString& name, const QString& error, const QString& ours, const PlanLayout& layout);
+    Status changedOnDisk(const QString& name, const std::optional<QString>& onDisk, const QString& ours,
+                         const PlanLayout& layout, OutsideChange outside, bool& deferred);
     Status keepBoth(const QString& name, const std::optional<QString>& outside, const QString& ours, const QString& why,
                     const PlanLayout& layout);
     QString freeConflictName(const QString& name) const;
+    // Writes a conflict copy of the file `of`, with its mode.
+    Status writeCopy(const QString& copyName, const QString& of, const QString& text) const;
     // The copy kept beside a file that can't be read, made while the file was as it is
     // now: what it holds, and it is the copy for this file until the file changes.
     std::optional<FileRecord> readCopy(const QString& name, const Decode& decode);

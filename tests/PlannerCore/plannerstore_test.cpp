@@ -1035,17 +1035,23 @@ TEST(PlannerStore, NeverWritesAFileItWouldNotReadBack)
     loadExamples(store, plan);
     const QByteArray before = folder.bytes("2024-W05.md");
 
-    // Nine megabytes of note on a thing that moves to a list: the save is refused,
-    // saying so in figures, and no file is touched, so the thing stays in its week.
+    // Nine megabytes of note on a thing that moves to a list, and a thing added to
+    // May: the lists file is refused, saying so in figures, and left as it is; every
+    // other file is written, so one large file keeps nothing else from disk.
     const QUuid big = plan.days[week5].first().id;
     plan.update(big, [](Thing& t) { t.note = QString(9 * 1024 * 1024, u'x'); });
     plan.move(big, Place::inList(0));
+    plan.add(QStringLiteral("book the ferry"), Place::inMonth(may));
     folder.age();
+    const QByteArray lists = folder.bytes("eventually.md");
     const Status refused = store.save(plan);
     EXPECT_EQ(refused.errorText(), "eventually.md would be too large (9.0 MB, more than 8.0 MB), so the change isn't saved");
-    EXPECT_EQ(folder.fresh(), QStringList{});
-    EXPECT_EQ(folder.bytes("2024-W05.md"), before);
+    EXPECT_EQ(folder.fresh(), (QStringList{"2024-05.md", "2024-W05.md"}));
+    EXPECT_NE(folder.bytes("2024-W05.md"), before);
+    EXPECT_TRUE(folder.text("2024-05.md").contains("book the ferry"));
+    EXPECT_EQ(folder.bytes("eventually.md"), lists);
     EXPECT_TRUE(folder.conflictCopies().isEmpty());
+    folder.age();
     EXPECT_EQ(store.save(plan).errorText(), refused.errorText());
     EXPECT_EQ(folder.fresh(), QStringList{});
 
