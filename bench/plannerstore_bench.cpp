@@ -138,17 +138,17 @@ std::pair<double, double> paired(int rounds, const std::function<void()>& operat
     return {median(op), median(fl)};
 }
 
-// What search looks at, the query made ready once as the search makes it, collecting
-// nothing: the floor of any search.
-qsizetype scanFields(const Planner& plan, const QString& query)
+// How many things of the plan have a title, note or step title that `isIn` finds the
+// query in: what every search looks at, collecting nothing.
+template <typename Contains>
+qsizetype countMatching(const Planner& plan, Contains isIn)
 {
-    const pemby::CaselessNeedle needle(query);
     qsizetype n = 0;
     const auto scan = [&](const QList<Thing>& things) {
         for (const Thing& t : things) {
-            bool hit = needle.isIn(t.title) || needle.isIn(t.note);
+            bool hit = isIn(t.title) || isIn(t.note);
             for (const Step& s : t.steps)
-                hit = hit || needle.isIn(s.title);
+                hit = hit || isIn(s.title);
             n += hit;
         }
     };
@@ -161,26 +161,18 @@ qsizetype scanFields(const Planner& plan, const QString& query)
     return n;
 }
 
+// The query made ready once as the search makes it: the floor of any search.
+qsizetype scanFields(const Planner& plan, const QString& query)
+{
+    const pemby::CaselessNeedle needle(query);
+    return countMatching(plan, [&](const QString& text) { return needle.isIn(text); });
+}
+
 // The same fields looked through by Qt's own case-insensitive search, which folds
 // case only (no accents, no canonical forms): what a plain scan of them costs.
 qsizetype plainScan(const Planner& plan, const QString& query)
 {
-    qsizetype n = 0;
-    const auto scan = [&](const QList<Thing>& things) {
-        for (const Thing& t : things) {
-            bool hit = t.title.contains(query, Qt::CaseInsensitive) || t.note.contains(query, Qt::CaseInsensitive);
-            for (const Step& s : t.steps)
-                hit = hit || s.title.contains(query, Qt::CaseInsensitive);
-            n += hit;
-        }
-    };
-    for (const auto& things : plan.days)
-        scan(things);
-    for (const auto& things : plan.months)
-        scan(things);
-    for (const auto& list : plan.lists)
-        scan(list.things);
-    return n;
+    return countMatching(plan, [&](const QString& text) { return text.contains(query, Qt::CaseInsensitive); });
 }
 
 // Reading one file through the application model. A month step while browsing back
