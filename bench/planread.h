@@ -100,7 +100,8 @@ public:
         job->paths = paths;
         const auto work = [job] {
             for (qsizetype i = job->next++; i < job->paths.size(); i = job->next++) {
-                job->chars += plainRead(job->paths[i]);
+                // at(), not []: a non-const [] detaches the shared list, from every thread at once.
+                job->chars += plainRead(job->paths.at(i));
                 const std::lock_guard lock(job->mutex);
                 if (++job->done == job->paths.size())
                     job->finished.notify_all();
