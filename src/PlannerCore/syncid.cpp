@@ -1,11 +1,8 @@
 #include "syncid.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -13,7 +10,6 @@ constexpr bool isHyphenAt(qsizetype i) { return i == 8 || i == 13 || i == 18 || 
 
 enum : quint8 { Small = 0x10, Capital = 0x20, NotHex = 0x40 };
 
-#if !defined(__SSE2__)
 // Each character's hex value and class, looked up rather than branched on: the digits
 // and letters of a random UUID follow no pattern a branch predictor could learn.
 constexpr std::array<quint8, 128> hexTable = [] {
@@ -28,25 +24,8 @@ constexpr std::array<quint8, 128> hexTable = [] {
         table[c] = quint8(Capital | (c - 'A' + 10));
     return table;
 }();
-#endif
 
 } // namespace
-
-#if defined(__SSE2__)
-
-namespace {
-
-// Whether each lane, less `low`, is at most `span`: one unsigned comparison, which
-// takes the lanes below `low` round to large numbers.
-__m128i inRange(__m128i lanes, short low, short span)
-{
-    return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(lanes, _mm_set1_epi16(low)), _mm_set1_epi16(span)),
-                           _mm_setzero_si128());
-}
-
-} // namespace
-
-#endif
 
 // Every line of a plan read whole carries an id: the bytes of UUID text whose letters
 // are all of one case, its form in them. Mixed case is kept as text, or it would not
@@ -61,37 +40,6 @@ std::optional<SyncID::Bytes> SyncID::packed(QStringView text)
         return std::nullopt;
     Bytes bytes;
     quint8 seen = 0;
-#if defined(__SSE2__)
-    // The 32 digits, eight at a time, past the hyphens.
-    const auto four = [&](qsizetype at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + at)); };
-    const __m128i eights[4] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)), _mm_unpacklo_epi64(four(9), four(14)),
-                               _mm_unpacklo_epi64(four(19), four(24)),
-                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 28))};
-    __m128i valid = _mm_set1_epi16(-1);
-    __m128i small = _mm_setzero_si128();
-    __m128i capital = _mm_setzero_si128();
-    __m128i pairs[4];
-    for (int i = 0; i < 4; ++i) {
-        const __m128i chars = eights[i];
-        const __m128i isDigit = inRange(chars, u'0', 9);
-        const __m128i folded = _mm_or_si128(chars, _mm_set1_epi16(0x20));
-        const __m128i isLetter = inRange(folded, u'a', 5);
-        const __m128i isSmall = _mm_cmpeq_epi16(_mm_and_si128(chars, _mm_set1_epi16(0x20)), _mm_set1_epi16(0x20));
-        valid = _mm_and_si128(valid, _mm_or_si128(isDigit, isLetter));
-        small = _mm_or_si128(small, _mm_and_si128(isLetter, isSmall));
-        capital = _mm_or_si128(capital, _mm_andnot_si128(isSmall, isLetter));
-        // A digit's value, or a letter's; the other lanes are refused below.
-        const __m128i values = _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi16(chars, _mm_set1_epi16(u'0'))),
-                                            _mm_and_si128(isLetter, _mm_sub_epi16(folded, _mm_set1_epi16(u'a' - 10))));
-        // Two values to a byte, the first the high half.
-        pairs[i] = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(values, 4), _mm_set1_epi32(0xF0)), _mm_srli_epi32(values, 16));
-    }
-    if (_mm_movemask_epi8(valid) != 0xFFFF)
-        return std::nullopt;
-    seen = quint8((_mm_movemask_epi8(small) ? Small : 0) | (_mm_movemask_epi8(capital) ? Capital : 0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes.data()),
-                     _mm_packus_epi16(_mm_packs_epi32(pairs[0], pairs[1]), _mm_packs_epi32(pairs[2], pairs[3])));
-#else
     // Where each byte's two digits stand.
     static constexpr std::array<quint8, 16> at{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     char16_t wide = 0;
@@ -107,7 +55,6 @@ std::optional<SyncID::Bytes> SyncID::packed(QStringView text)
     }
     if (seen & NotHex)
         return std::nullopt;
-#endif
     if (((seen & Small) && (seen & Capital)) || (bytes[formByte] >> 6) != 0b10)
         return std::nullopt;
     const Form form = (seen & Capital) ? Form::Capital : Form::Small;
