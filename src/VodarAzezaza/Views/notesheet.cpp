@@ -124,6 +124,20 @@ NoteSheet::NoteSheet(AppModel& model, Target target, QWidget* parent, std::chron
     refreshTitle();
 }
 
+NoteSheet::Target NoteSheet::Target::thing(const QUuid& id)
+{
+    Target t(Kind::Thing);
+    t.thing_ = id;
+    return t;
+}
+
+NoteSheet::Target NoteSheet::Target::external(const QString& id)
+{
+    Target t(Kind::External);
+    t.external_ = id;
+    return t;
+}
+
 NoteSheet::~NoteSheet()
 {
     // A sheet taken away without being hidden first still keeps what was typed.
@@ -132,11 +146,11 @@ NoteSheet::~NoteSheet()
 
 QString NoteSheet::title() const
 {
-    if (const auto* id = std::get_if<QUuid>(&target_)) {
-        const auto thing = model_.planner().thing(*id);
+    if (target_.isThing()) {
+        const auto thing = model_.planner().thing(target_.thingID());
         return thing ? thing->title : QString();
     }
-    const auto thing = model_.otherApps().externalThing(std::get<QString>(target_));
+    const auto thing = model_.otherApps().externalThing(target_.externalID());
     return thing ? thing->title : QString();
 }
 
@@ -152,18 +166,21 @@ QString NoteSheet::shownTitle() const
 
 bool NoteSheet::followTarget(const Sheets::Target& target)
 {
-    if (const QUuid* id = std::get_if<QUuid>(&target))
-        return retarget(Target(*id));
-    if (const QString* id = std::get_if<QString>(&target))
-        return retarget(Target(*id));
+    switch (target.kind()) {
+    case Sheets::Target::Kind::Thing:
+        return retarget(Target::thing(target.thingID()));
+    case Sheets::Target::Kind::External:
+        return retarget(Target::external(target.externalID()));
+    case Sheets::Target::Kind::Search:
+    case Sheets::Target::Kind::Place:
+        break;
+    }
     return false;
 }
 
 bool NoteSheet::retarget(const Target& target)
 {
-    const auto* from = std::get_if<QUuid>(&target_);
-    const auto* to = std::get_if<QUuid>(&target);
-    if (!from || !to || model_.planner().thing(*from))
+    if (!target_.isThing() || !target.isThing() || model_.planner().thing(target_.thingID()))
         return false;
     target_ = target;
     refreshTitle();
@@ -172,9 +189,9 @@ bool NoteSheet::retarget(const Target& target)
 
 void NoteSheet::load()
 {
-    const ThingNotes::NoteContent content = std::holds_alternative<QUuid>(target_)
-        ? model_.thingNotes().noteContent(std::get<QUuid>(target_))
-        : model_.thingNotes().externalNoteContent(std::get<QString>(target_));
+    const ThingNotes::NoteContent content = target_.isThing()
+        ? model_.thingNotes().noteContent(target_.thingID())
+        : model_.thingNotes().externalNoteContent(target_.externalID());
     bridge_.editor().load(content.rtf, content.plain);
     loaded_ = true;
     dirty_ = false;
@@ -191,9 +208,9 @@ void NoteSheet::save()
     // An empty text has no rich text to keep; the model then removes the note.
     const std::optional<QByteArray> rtf = editor.isEmpty() ? std::nullopt : editor.rtf();
     const QString plain = editor.plainText();
-    const bool saved = std::holds_alternative<QUuid>(target_)
-        ? model_.thingNotes().saveNote(std::get<QUuid>(target_), rtf, plain)
-        : model_.otherApps().saveExternalNote(std::get<QString>(target_), rtf, plain);
+    const bool saved = target_.isThing()
+        ? model_.thingNotes().saveNote(target_.thingID(), rtf, plain)
+        : model_.otherApps().saveExternalNote(target_.externalID(), rtf, plain);
     // A failed write leaves the text due: the next pause, Done or hide tries again.
     if (saved) {
         dirty_ = false;
@@ -232,12 +249,12 @@ QList<UnsavedText> NoteSheet::unsaved() const
     // folder where its first one would go.
     QString what = QStringLiteral("The note of \u201C%1\u201D").arg(title());
     std::optional<QString> noteID;
-    if (const auto* id = std::get_if<QUuid>(&target_)) {
-        if (const auto at = model_.planner().locate(*id))
+    if (target_.isThing()) {
+        if (const auto at = model_.planner().locate(target_.thingID()))
             what += QStringLiteral(", ") + model_.label(at->place);
-        if (const auto thing = model_.planner().thing(*id))
+        if (const auto thing = model_.planner().thing(target_.thingID()))
             noteID = thing->noteID;
-    } else if (const auto thing = model_.otherApps().externalThing(std::get<QString>(target_))) {
+    } else if (const auto thing = model_.otherApps().externalThing(target_.externalID())) {
         noteID = thing->noteID;
     }
     const QString path = noteID && pemby::isUuidText(*noteID)

@@ -5,9 +5,10 @@
 // and Escape, when it hides and when it is asked to (quitting, another folder).
 //
 // API
-//   auto* sheet = new NoteSheet(model, NoteSheet::Target(thingID), dialog);
+//   auto* sheet = new NoteSheet(model, NoteSheet::Target::thing(thingID), dialog);
 //   sheet->saveNow();                 writes what was typed and not yet saved
-//   sheet->retarget(NoteSheet::Target(newID))   after a re-read gave the thing a fresh id
+//   sheet->retarget(NoteSheet::Target::thing(newID))
+//                                     after a re-read gave the thing a fresh id
 //
 // Only what the user typed is written: a sheet opened and closed without an edit leaves
 // the note file and the family store as they were (a sibling's file may hold more than
@@ -24,7 +25,6 @@
 #include <QWidget>
 
 #include <chrono>
-#include <variant>
 
 class AppModel;
 class QLabel;
@@ -34,7 +34,27 @@ class NoteSheet : public SheetContent {
     Q_OBJECT
 public:
     // A planner thing by its id, or another app's thing by its family-store id.
-    using Target = std::variant<QUuid, QString>;
+    class Target {
+    public:
+        enum class Kind { Thing, External };
+
+        static Target thing(const QUuid& id);
+        static Target external(const QString& id);
+
+        Kind kind() const { return kind_; }
+        bool isThing() const { return kind_ == Kind::Thing; }
+        const QUuid& thingID() const { return thing_; }
+        const QString& externalID() const { return external_; }
+
+        bool operator==(const Target&) const = default;
+
+    private:
+        explicit Target(Kind kind) : kind_(kind) {}
+
+        Kind kind_;
+        QUuid thing_;
+        QString external_;
+    };
 
     static constexpr QSize sheetSize{640, 520};
 

@@ -38,10 +38,11 @@ Factories appSheets()
         return new SearchView(model, parent);
     };
     made[SheetKind::ThingNote] = [](AppModel& model, QWidget* parent) -> SheetContent* {
-        return new NoteSheet(model, NoteSheet::Target(model.editingNote().value_or(QUuid())), parent);
+        return new NoteSheet(model, NoteSheet::Target::thing(model.editingNote().value_or(QUuid())), parent);
     };
     made[SheetKind::ExternalNote] = [](AppModel& model, QWidget* parent) -> SheetContent* {
-        return new NoteSheet(model, NoteSheet::Target(model.editingExternalNote().value_or(QString())), parent);
+        return new NoteSheet(model, NoteSheet::Target::external(model.editingExternalNote().value_or(QString())),
+                             parent);
     };
     made[SheetKind::Place] = [](AppModel& model, QWidget* parent) -> SheetContent* {
         return new PlaceSheet(model, model.zoomed().value_or(Place::inList(0)), parent);
@@ -49,17 +50,39 @@ Factories appSheets()
     return made;
 }
 
+Target Target::thing(const QUuid& id)
+{
+    Target t(Kind::Thing);
+    t.thing_ = id;
+    return t;
+}
+
+Target Target::external(const QString& id)
+{
+    Target t(Kind::External);
+    t.external_ = id;
+    return t;
+}
+
+Target Target::zoomed(const Place& place)
+{
+    Target t(Kind::Place);
+    t.place_ = place;
+    return t;
+}
+
 std::optional<Target> requested(const AppModel& model, SheetKind kind)
 {
     switch (kind) {
     case SheetKind::Search:
-        return model.search().isSearching() ? std::optional<Target>(true) : std::nullopt;
+        return model.search().isSearching() ? std::optional(Target::search()) : std::nullopt;
     case SheetKind::ThingNote:
-        return model.editingNote() ? std::optional<Target>(*model.editingNote()) : std::nullopt;
+        return model.editingNote() ? std::optional(Target::thing(*model.editingNote())) : std::nullopt;
     case SheetKind::ExternalNote:
-        return model.editingExternalNote() ? std::optional<Target>(*model.editingExternalNote()) : std::nullopt;
+        return model.editingExternalNote() ? std::optional(Target::external(*model.editingExternalNote()))
+                                           : std::nullopt;
     case SheetKind::Place:
-        return model.zoomed() ? std::optional<Target>(*model.zoomed()) : std::nullopt;
+        return model.zoomed() ? std::optional(Target::zoomed(*model.zoomed())) : std::nullopt;
     }
     return std::nullopt;
 }

@@ -26,7 +26,6 @@
 #include <array>
 #include <functional>
 #include <optional>
-#include <variant>
 
 class AppModel;
 class QDialog;
@@ -34,8 +33,34 @@ class QDialog;
 enum class SheetKind { Search, ThingNote, ExternalNote, Place };
 
 namespace Sheets {
-// What the model asks to present: none, or the target the sheet is for.
-using Target = std::variant<bool, QUuid, QString, Place>;
+// What a presented sheet is for; the model asks for none, or for one of these.
+class Target {
+public:
+    enum class Kind { Search, Thing, External, Place };
+
+    static Target search() { return Target(Kind::Search); }
+    // The note of this own thing.
+    static Target thing(const QUuid& id);
+    // The note of the other app's thing with this family-store id.
+    static Target external(const QString& id);
+    // The sheet of this place.
+    static Target zoomed(const Place& place);
+
+    Kind kind() const { return kind_; }
+    const QUuid& thingID() const { return thing_; }
+    const QString& externalID() const { return external_; }
+    const Place& place() const { return place_; }
+
+    bool operator==(const Target&) const = default;
+
+private:
+    explicit Target(Kind kind) : kind_(kind) {}
+
+    Kind kind_;
+    QUuid thing_;
+    QString external_;
+    Place place_;
+};
 } // namespace Sheets
 
 class SheetContent : public QWidget {
@@ -111,7 +136,7 @@ private:
     struct Shown {
         QPointer<QDialog> dialog;
         QPointer<SheetContent> content;
-        Sheets::Target target;
+        std::optional<Sheets::Target> target;
     };
 
     void follow(SheetKind kind);

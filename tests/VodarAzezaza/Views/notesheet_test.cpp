@@ -103,7 +103,7 @@ TEST_F(NoteSheetTest, LoadsOnceAndSavesOnceAPauseAfterTheLastKeystroke)
 {
     ASSERT_TRUE(model().thingNotes().saveNote(id, noteFile(QStringLiteral("two litres")), QStringLiteral("two litres")));
     model().setEditingNote(id);
-    present(NoteSheet::Target(id), 150ms);
+    present(NoteSheet::Target::thing(id), 150ms);
     EXPECT_EQ(sheet->shownTitle(), QStringLiteral("buy milk"));
     EXPECT_EQ(shownText(*sheet), QStringLiteral("two litres"));
 
@@ -141,7 +141,7 @@ TEST_F(NoteSheetTest, DoneAndEscapeSaveAtOnceAndEndTheEditing)
         ASSERT_TRUE(model().thingNotes().saveNote(id, std::nullopt, QString()));
         model().setEditingNote(id);
         model().setEditingExternalNote(QStringLiteral("todo-1"));
-        present(NoteSheet::Target(id), 1h);
+        present(NoteSheet::Target::thing(id), 1h);
         type(QString::fromLatin1(c.name));
 
         c.finish(*sheet);
@@ -156,7 +156,7 @@ TEST_F(NoteSheetTest, TheFindBarUnderTheTextKeepsItsKeysFromTheSheet)
 {
     ASSERT_TRUE(model().thingNotes().saveNote(id, noteFile(QStringLiteral("oat milk or soy milk")), QStringLiteral("oat milk or soy milk")));
     model().setEditingNote(id);
-    present(NoteSheet::Target(id), 1h);
+    present(NoteSheet::Target::thing(id), 1h);
     FindBar& bar = *sheet->editor().findBar();
     QTest::keyClick(sheet->editor().textView(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(bar.isVisible());
@@ -181,7 +181,7 @@ TEST_F(NoteSheetTest, ANoteClearedToWhiteSpaceGoesFileAndAll)
     const QString file = h.notesFolder() + u'/' + *thing()->noteID + QStringLiteral(".rtf");
     ASSERT_TRUE(QFileInfo::exists(file));
     model().setEditingNote(id);
-    present(NoteSheet::Target(id), 1h);
+    present(NoteSheet::Target::thing(id), 1h);
 
     QTest::keyClick(sheet->editor().textView(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(sheet->editor().textView(), QStringLiteral("  "));
@@ -195,7 +195,7 @@ TEST_F(NoteSheetTest, ANoteClearedToWhiteSpaceGoesFileAndAll)
 TEST_F(NoteSheetTest, WhatWasTypedIsSavedWhenTheSheetHidesOrTheAppQuits)
 {
     model().setEditingNote(id);
-    present(NoteSheet::Target(id), 1h);
+    present(NoteSheet::Target::thing(id), 1h);
     type(QStringLiteral("at quit"));
     // Quitting, or another folder, asks the open sheet first.
     sheet->saveNow();
@@ -219,7 +219,7 @@ TEST_F(NoteSheetTest, ASheetOpenedAndClosedWithoutTypingWritesNothing)
     }
     const SignalCount changes(model(), &AppModel::plannerChanged);
     model().setEditingNote(id);
-    present(NoteSheet::Target(id));
+    present(NoteSheet::Target::thing(id));
     EXPECT_EQ(shownText(*sheet), QStringLiteral("two litres"));
     QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
     dialog->hide();
@@ -242,7 +242,7 @@ TEST_F(NoteSheetTest, SpellingMarksAreNoEditAndWriteNothing)
     const QByteArray written = before.readAll();
     const SignalCount changes(model(), &AppModel::plannerChanged);
     model().setEditingNote(id);
-    present(NoteSheet::Target(id), 30ms);
+    present(NoteSheet::Target::thing(id), 30ms);
     NoteTextView* view = sheet->editor().textView();
     view->spelling()->checkAll();
     ASSERT_EQ(view->spelling()->marks(view->document()->firstBlock()).size(), 1);
@@ -261,7 +261,7 @@ TEST_F(NoteSheetTest, SpellingMarksAreNoEditAndWriteNothing)
 TEST_F(NoteSheetTest, FollowsItsThingThroughAReReadAndSavesAndClosesWhenItIsGone)
 {
     model().setEditingNote(id);
-    present(NoteSheet::Target(id), 1h);
+    present(NoteSheet::Target::thing(id), 1h);
     type(QStringLiteral("typed before the re-read"));
 
     // The week file is rewritten by hand: its lines lose their sync ids and "buy milk"
@@ -272,7 +272,7 @@ TEST_F(NoteSheetTest, FollowsItsThingThroughAReReadAndSavesAndClosesWhenItIsGone
     ASSERT_NE(fresh, id);
     ASSERT_EQ(model().editingNote(), fresh);
 
-    ASSERT_TRUE(sheet->retarget(NoteSheet::Target(fresh)));
+    ASSERT_TRUE(sheet->retarget(NoteSheet::Target::thing(fresh)));
     EXPECT_EQ(shownText(*sheet), QStringLiteral("typed before the re-read"));
     sheet->saveNow();
     EXPECT_EQ(model().planner().thing(fresh)->note, QStringLiteral("typed before the re-read"));
@@ -289,14 +289,14 @@ TEST_F(NoteSheetTest, FollowsItsThingThroughAReReadAndSavesAndClosesWhenItIsGone
 TEST_F(NoteSheetTest, RetargetingIsOnlyForAThingThatGotAFreshID)
 {
     model().setEditingNote(id);
-    present(NoteSheet::Target(id));
+    present(NoteSheet::Target::thing(id));
     // The present thing is still there: another thing's note is another sheet.
-    EXPECT_FALSE(sheet->retarget(NoteSheet::Target(idOf(model().planner(), QStringLiteral("call mum")))));
-    EXPECT_EQ(sheet->target(), NoteSheet::Target(id));
+    EXPECT_FALSE(sheet->retarget(NoteSheet::Target::thing(idOf(model().planner(), QStringLiteral("call mum")))));
+    EXPECT_EQ(sheet->target(), NoteSheet::Target::thing(id));
     delete dialog;
 
-    present(NoteSheet::Target(QStringLiteral("todo-1")));
-    EXPECT_FALSE(sheet->retarget(NoteSheet::Target(QStringLiteral("todo-2"))));
+    present(NoteSheet::Target::external(QStringLiteral("todo-1")));
+    EXPECT_FALSE(sheet->retarget(NoteSheet::Target::external(QStringLiteral("todo-2"))));
 }
 
 TEST_F(NoteSheetTest, AnotherAppsNoteIsReadByItsIDAndAHostileIDNamesNoFile)
@@ -338,7 +338,7 @@ TEST_F(NoteSheetTest, AnotherAppsNoteIsReadByItsIDAndAHostileIDNamesNoFile)
         ASSERT_TRUE(model().otherApps().externalThing(row.id));
 
         model().setEditingExternalNote(row.id);
-        present(NoteSheet::Target(row.id), 1h);
+        present(NoteSheet::Target::external(row.id), 1h);
         EXPECT_EQ(sheet->shownTitle(), QStringLiteral("pay rent"));
         EXPECT_EQ(shownText(*sheet), c.shows);
 
@@ -364,7 +364,7 @@ TEST_F(NoteSheetTest, AFailedWriteStaysDueAndIsTriedAgain)
     h.start();
     id = idOf(model().planner(), QStringLiteral("buy milk"));
     model().setEditingNote(id);
-    present(NoteSheet::Target(id), 1h);
+    present(NoteSheet::Target::thing(id), 1h);
     type(QStringLiteral("kept"));
     sheet->saveNow();
     ASSERT_TRUE(model().saveError());
@@ -427,7 +427,7 @@ TEST_F(NoteSheetTest, DiscardLetsAnUnwritableTextGoKnowingly)
     h.start();
     id = idOf(model().planner(), QStringLiteral("buy milk"));
     model().setEditingNote(id);
-    present(NoteSheet::Target(id), 1h);
+    present(NoteSheet::Target::thing(id), 1h);
     EXPECT_FALSE(sheet->discardButton()->isVisible()) << "nothing to discard yet";
     type(QStringLiteral("lost on purpose"));
     sheet->finish();
@@ -445,7 +445,7 @@ TEST_F(NoteSheetTest, DiscardLetsAnUnwritableTextGoKnowingly)
 TEST_F(NoteSheetTest, TheFormatButtonOpensThePopoverBesideIt)
 {
     model().setEditingNote(id);
-    present(NoteSheet::Target(id));
+    present(NoteSheet::Target::thing(id));
     EXPECT_EQ(sheet->formatButton()->toolTip(), QStringLiteral("Format: styles, bold, lists, dividers"));
     QTest::mouseClick(sheet->formatButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));

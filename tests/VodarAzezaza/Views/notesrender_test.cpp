@@ -82,7 +82,7 @@ protected:
             appearance.makeAppWide();
             QCoreApplication::processEvents();
             h.model().setEditingNote(id);
-            NoteSheet sheet(h.model(), NoteSheet::Target(id));
+            NoteSheet sheet(h.model(), NoteSheet::Target::thing(id));
             sheet.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
             QTest::qWait(50);
