@@ -22,9 +22,8 @@ bool keysComeBack(Qt::FocusReason reason)
 } // namespace
 
 EditField::EditField(const QString& text, const QString& placeholder, const QFont& font, bool caretAtEnd,
-                     CommitHandler onCommit, CancelHandler onCancel, QWidget* parent)
-    : QLineEdit(text, parent), onCommit_(std::move(onCommit)), onCancel_(std::move(onCancel)), initial_(text),
-      caretAtEnd_(caretAtEnd)
+                     QWidget* parent)
+    : QLineEdit(text, parent), initial_(text), caretAtEnd_(caretAtEnd)
 {
     setPlaceholderText(placeholder);
     setFont(font);
@@ -168,18 +167,14 @@ void EditField::hideEvent(QHideEvent* event)
 void EditField::finishCommit(Ending how)
 {
     finished_ = true;
-    // The handler may close the field; nothing of it is touched afterwards.
-    const CommitHandler handler = onCommit_;
-    if (handler)
-        handler(text(), how);
+    // A slot may delete the field; nothing of it is touched afterwards.
+    emit committed(text(), how);
 }
 
 void EditField::finishCancel()
 {
     finished_ = true;
-    const CancelHandler handler = onCancel_;
-    if (handler)
-        handler();
+    emit cancelled();
 }
 
 bool EditField::holdsTyping() const

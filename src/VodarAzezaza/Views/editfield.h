@@ -2,18 +2,19 @@
 // The inline one-line field in which a thing, a new thing or a list is named.
 //
 // API
-//   auto* field = new EditField(thing.title, QString(), font, /*caretAtEnd*/ true,
-//       [model, id](const QString& text, EditField::Ending) { model->rename(id, text); ... },
-//       [model] { model->setEditing(std::nullopt); }, row);
+//   auto* field = new EditField(thing.title, QString(), font, /*caretAtEnd*/ true, row);
+//   connect(field, &EditField::committed, field, [model, id](const QString& text, EditField::Ending) {
+//       model->rename(id, text); ... });
+//   connect(field, &EditField::cancelled, field, [model] { model->setEditing(std::nullopt); });
 //   field->commitOnRemoval(model, [model, place](const QString& text) { model->add(text, place); });
 //
 // It finishes exactly once, whichever comes first:
-//   Return               commit(text, Ending::Return)     EditField::keepsGoing() is true
-//   losing the keys      commit(text, Ending::KeysLost)   (not to a menu, a popup or
-//                                                        another window: those give the
-//                                                        keys back)
-//   Escape               cancel()
-//   never got the keys   cancel(), after asking four times 80 ms apart; a field in a
+//   Return               committed(text, Ending::Return)    EditField::keepsGoing() is true
+//   losing the keys      committed(text, Ending::KeysLost)  (not to a menu, a popup or
+//                                                           another window: those give
+//                                                           the keys back)
+//   Escape               cancelled()
+//   never got the keys   cancelled(), after asking four times 80 ms apart; a field in a
 //                        window that is not active waits for the user instead
 //   removed unfinished   nothing, unless commitOnRemoval() was called: then its handler
 //                        gets the text once, queued on its context, when the text is not
@@ -40,14 +41,13 @@ public:
     enum class Ending { Return, KeysLost };
     static bool keepsGoing(Ending how) { return how == Ending::Return; }
 
-    using CommitHandler = std::function<void(const QString& text, Ending how)>;
-    using CancelHandler = std::function<void()>;
+    // Not a signal: it runs once the field is gone, on a context that outlives it.
     using RemovalHandler = std::function<void(const QString& text)>;
 
     // With `caretAtEnd` the caret goes after the text when the field gets the keys;
     // without, the text is selected, so typing replaces it.
     EditField(const QString& text, const QString& placeholder, const QFont& font, bool caretAtEnd,
-              CommitHandler onCommit, CancelHandler onCancel, QWidget* parent = nullptr);
+              QWidget* parent = nullptr);
     ~EditField() override;
 
     // A field whose text must not be lost when the model removes it (a new thing, a
@@ -71,6 +71,11 @@ public:
     static constexpr int checkDelayMs = 80;
     static constexpr int retries = 3;
 
+signals:
+    // Each at most once, and never both. A slot may delete the field.
+    void committed(const QString& text, EditField::Ending how);
+    void cancelled();
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -87,8 +92,6 @@ private:
     void removed();
     bool holdsTyping() const;
 
-    CommitHandler onCommit_;
-    CancelHandler onCancel_;
     QPointer<QObject> removalContext_;
     RemovalHandler onRemoval_;
     QString initial_;

@@ -73,6 +73,13 @@ FamilyThingRow::FamilyThingRow(AppModel& model, const SharedThing& thing, const 
     connect(&model_, &AppModel::editingChanged, this, &FamilyThingRow::followEditing);
     connect(&model_, &AppModel::openedExternalChanged, this, &FamilyThingRow::syncDetail);
     connect(&model_.drag(), &BoardDrag::draggingExternalChanged, this, &FamilyThingRow::followDragging);
+    connect(this, &RowFrame::renameFinished, this, [this](const Editing& edit, const QString& text) {
+        model_.finishExternalRename(edit.externalID(), text);
+    });
+    connect(this, &RowFrame::renameKept, this, [this](const Editing& edit, const QString& text) {
+        if (const auto current = model_.otherApps().externalThing(edit.externalID()))
+            model_.otherApps().renameExternal(*current, text);
+    });
 
     refreshContent();
     followEditing();
@@ -143,14 +150,7 @@ void FamilyThingRow::doubleClicked() { open(); }
 
 void FamilyThingRow::followEditing()
 {
-    AppModel* m = &model_;
-    const QString id = thing_.id;
-    const auto keep = [m, id](const QString& text) {
-        if (const auto current = m->otherApps().externalThing(id))
-            m->otherApps().renameExternal(*current, text);
-    };
-    followRename(isEditingRow(), layout_, title_, thing_.title, Editing::external(id),
-                 [m, id](const QString& text) { m->finishExternalRename(id, text); }, keep);
+    followRename(isEditingRow(), layout_, title_, thing_.title, Editing::external(thing_.id));
 }
 
 void FamilyThingRow::followDragging()

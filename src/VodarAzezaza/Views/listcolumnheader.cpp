@@ -167,14 +167,13 @@ void ListColumnHeader::syncEditing()
         if (model->editing() == Editing::listName(index))
             model->setEditing(std::nullopt);
     };
-    field_ = new EditField(
-        name_, QString(), PembyFont::font(nameSize), false,
-        [model, index, began, close](const QString& text, EditField::Ending) {
-            if (stillNamed(*model, index, began))
-                model->lists().renameList(index, text);
-            close();
-        },
-        close, this);
+    field_ = new EditField(name_, QString(), PembyFont::font(nameSize), false, this);
+    connect(field_, &EditField::committed, field_, [model, index, began, close](const QString& text) {
+        if (stillNamed(*model, index, began))
+            model->lists().renameList(index, text);
+        close();
+    });
+    connect(field_, &EditField::cancelled, field_, close);
     field_->commitOnRemoval(model, [model, index, began](const QString& text) {
         if (stillNamed(*model, index, began))
             model->lists().renameList(index, text);

@@ -326,10 +326,9 @@ QWidget* NoteRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     const QString text = note->title() == Note::untitled() ? QString() : note->title();
     NotesModel* notes = &notes_;
     const QString id = note->id();
-    auto* field = new EditField(
-        text, QString(), titleFont(), true,
-        [notes, id](const QString& typed, EditField::Ending) { notes->rename(id, typed); },
-        [notes] { notes->setRenaming(std::nullopt); }, parent);
+    auto* field = new EditField(text, QString(), titleFont(), true, parent);
+    connect(field, &EditField::committed, field, [notes, id](const QString& typed) { notes->rename(id, typed); });
+    connect(field, &EditField::cancelled, field, [notes] { notes->setRenaming(std::nullopt); });
     // Taken away unfinished (a re-read, quitting): the typed title still counts.
     field->commitOnRemoval(notes, [notes, id](const QString& typed) { notes->rename(id, typed); });
     view_->remember(field);

@@ -83,6 +83,8 @@ void RowFrame::stopListening()
 {
     if (alive_)
         disconnect(alive_, nullptr, this, nullptr);
+    if (field_)
+        disconnect(field_, nullptr, this, nullptr);
 }
 
 void RowFrame::setDimmed(bool dimmed)
@@ -211,21 +213,23 @@ void RowFrame::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 void RowFrame::followRename(bool editing, QBoxLayout* layout, QWidget* title, const QString& text,
-                            const Editing& edit, std::function<void(const QString&)> finish,
-                            std::function<void(const QString&)> keep)
+                            const Editing& edit)
 {
     if (editing && !field_) {
         AppModel* m = &model_;
-        const auto stillThis = [m, edit] { return m->editing() == edit; };
-        field_ = new EditField(
-            text, QString(), sizedFont(font(), 13), true,
-            [finish](const QString& typed, EditField::Ending) { finish(typed); },
-            [m, stillThis] {
-                if (stillThis())
-                    m->setEditing(std::nullopt);
-            },
-            this);
-        field_->commitOnRemoval(m, std::move(keep));
+        field_ = new EditField(text, QString(), sizedFont(font(), 13), true, this);
+        connect(field_, &EditField::committed, this,
+                [this, edit](const QString& typed) { emit renameFinished(edit, typed); });
+        connect(field_, &EditField::cancelled, field_, [m, edit] {
+            if (m->editing() == edit)
+                m->setEditing(std::nullopt);
+        });
+        // Handed over on the model's turn, once the change that took the field away is
+        // done; the row that made it may be gone by then.
+        field_->commitOnRemoval(m, [row = QPointer<RowFrame>(this), edit](const QString& typed) {
+            if (row)
+                emit row->renameKept(edit, typed);
+        });
         title->hide();
         layout->insertWidget(layout->indexOf(title), field_, 1);
         // The field takes the title's whole space: the spacer after the title gives up

@@ -65,6 +65,17 @@ public:
     static constexpr int trailing = 4;
     static constexpr int spacing = 6;
 
+signals:
+    // Both name the edit the inline field of the title was opened for.
+    // Return in the field: the row's gesture that renames the thing and ends the edit
+    // only while the model still edits it, so a late commit (the field lost its keys to
+    // the click that began another edit) never ends that other edit.
+    void renameFinished(const Editing& edit, const QString& text);
+    // The field was taken away unfinished (its thing moved, the app quits) holding text
+    // that is not blank: the row renames the thing wherever it still is. Told on the
+    // model's turn, never inside the change that took the field away.
+    void renameKept(const Editing& edit, const QString& text);
+
 protected:
     RowFrame(AppModel& model, QWidget* parent);
 
@@ -86,14 +97,9 @@ protected:
     virtual void popoverClosed() = 0;
 
     // Swaps `title` in `layout` for an inline field while `editing`, and back. The
-    // field starts from `text`; Return hands it to `finish`, the model's gesture that
-    // renames and ends the edit only while the model still edits `edit`, so a late
-    // commit (the field lost its keys to the click that began another edit) never ends
-    // that other edit. Escape ends the edit on the same terms. A field taken
-    // away unfinished (its thing moved, the app quits) hands text that is not blank to
-    // `keep`, which renames the thing wherever it still is.
-    void followRename(bool editing, QBoxLayout* layout, QWidget* title, const QString& text, const Editing& edit,
-                      std::function<void(const QString&)> finish, std::function<void(const QString&)> keep);
+    // field starts from `text`; Return tells renameFinished(), taking it away unfinished
+    // renameKept(), and Escape ends the edit while the model still edits `edit`.
+    void followRename(bool editing, QBoxLayout* layout, QWidget* title, const QString& text, const Editing& edit);
 
     // Opens the popover that `make` fills while `wanted`, closes it otherwise.
     void syncPopover(bool wanted, const std::function<QWidget*()>& make);
@@ -108,8 +114,9 @@ protected:
     void setReading(const QString& title, bool done);
     // The selection changed: a screen reader hears of the row it now rests on.
     void selectionMoved();
-    // Stops hearing the model, as a row's destructor does first: nothing the model says
-    // while the row goes is for it. Nothing happens when the model went first.
+    // Stops hearing the model and its own field, as a row's destructor does first:
+    // nothing they say while the row goes is for it. Nothing happens when the model went
+    // first.
     void stopListening();
 
     void paintEvent(QPaintEvent* event) override;

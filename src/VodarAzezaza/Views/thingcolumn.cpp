@@ -72,17 +72,15 @@ private:
         AppModel* m = &model_;
         const Place place = column_.place();
         QPointer<NewThingLine> self(this);
-        field_ = new EditField(
-            QString(), QString(), sizedFont(font(), 13), false,
-            [m, place, self](const QString& text, EditField::Ending how) {
-                if (m->commitNewLine(place, text, EditField::keepsGoing(how)) && self)
-                    self->freshField();
-            },
-            [m, place] {
-                if (m->editing() == Editing::newThing(place))
-                    m->setEditing(std::nullopt);
-            },
-            this);
+        field_ = new EditField(QString(), QString(), sizedFont(font(), 13), false, this);
+        connect(field_, &EditField::committed, field_, [m, place, self](const QString& text, EditField::Ending how) {
+            if (m->commitNewLine(place, text, EditField::keepsGoing(how)) && self)
+                self->freshField();
+        });
+        connect(field_, &EditField::cancelled, field_, [m, place] {
+            if (m->editing() == Editing::newThing(place))
+                m->setEditing(std::nullopt);
+        });
         // The model ended the line elsewhere (another line, a mode switch, the week
         // moved on): what was typed is still added, to the place it was typed for. A
         // list is known by its name, which a re-read or an undo cannot give another one.

@@ -75,6 +75,18 @@ ThingRow::ThingRow(AppModel& model, const Thing& thing, const Place& place, int 
     connect(&model_, &AppModel::editingChanged, this, &ThingRow::followEditing);
     connect(&model_, &AppModel::openedChanged, this, &ThingRow::syncDetail);
     connect(&model_.drag(), &BoardDrag::draggingChanged, this, &ThingRow::followDragging);
+    connect(this, &RowFrame::renameFinished, this,
+            [this](const Editing& edit, const QString& text) { model_.finishRename(edit.thingID(), text); });
+    connect(this, &RowFrame::renameKept, this, [this](const Editing& edit, const QString& text) {
+        const QUuid& id = edit.thingID();
+        // A re-read gives the thing a fresh id; its sync id still finds it.
+        if (model_.planner().locate(id)) {
+            model_.rename(id, text);
+        } else if (thing_.id == id && thing_.syncID) {
+            if (const auto found = model_.planner().thingWithSyncID(*thing_.syncID))
+                model_.rename(found->id, text);
+        }
+    });
 
     refreshContent();
     followEditing();
@@ -214,20 +226,7 @@ QWidget* ThingRow::titleView() const { return title_; }
 
 void ThingRow::followEditing()
 {
-    AppModel* m = &model_;
-    const QUuid id = thing_.id;
-    // A re-read gives the thing a fresh id; its sync id still finds it.
-    const std::optional<SyncID> syncID = thing_.syncID;
-    followRename(isEditingRow(), layout_, title_, thing_.title, Editing::thing(id),
-                 [m, id](const QString& text) { m->finishRename(id, text); },
-                 [m, id, syncID](const QString& text) {
-                     if (m->planner().locate(id)) {
-                         m->rename(id, text);
-                     } else if (syncID) {
-                         if (const auto found = m->planner().thingWithSyncID(*syncID))
-                             m->rename(found->id, text);
-                     }
-                 });
+    followRename(isEditingRow(), layout_, title_, thing_.title, Editing::thing(thing_.id));
 }
 
 void ThingRow::followDragging() { setDimmed(model_.drag().dragging().contains(thing_.id)); }

@@ -61,23 +61,21 @@ public:
     void open()
     {
         model_.setEditing(Editing::newThing(place));
-        field = new EditField(
-            QString(), QString(), QFont(), false,
-            [this](const QString& text, EditField::Ending how) {
-                endings.append(how);
-                const auto id = model_.add(text, place);
-                if (id)
-                    model_.selection().select(*id);
-                if (id && EditField::keepsGoing(how))
-                    return;  // a column opens a fresh field here
-                if (model_.editing() == Editing::newThing(place))
-                    model_.setEditing(std::nullopt);
-            },
-            [this] {
-                ++cancels;
+        field = new EditField(QString(), QString(), QFont(), false, host_);
+        QObject::connect(field, &EditField::committed, field, [this](const QString& text, EditField::Ending how) {
+            endings.append(how);
+            const auto id = model_.add(text, place);
+            if (id)
+                model_.selection().select(*id);
+            if (id && EditField::keepsGoing(how))
+                return;  // a column opens a fresh field here
+            if (model_.editing() == Editing::newThing(place))
                 model_.setEditing(std::nullopt);
-            },
-            host_);
+        });
+        QObject::connect(field, &EditField::cancelled, field, [this] {
+            ++cancels;
+            model_.setEditing(std::nullopt);
+        });
         AppModel* model = &model_;
         const Place at = place;
         field->commitOnRemoval(model, [model, at](const QString& text) { model->add(text, at); });
@@ -208,13 +206,12 @@ TEST_F(EditFieldTest, ARenameTakenAwayChangesNothing)
     ASSERT_TRUE(id);
     model->setEditing(Editing::thing(*id));
     int commits = 0;
-    auto* field = new EditField(
-        QStringLiteral("call mum"), QString(), QFont(), true,
-        [&](const QString& text, EditField::Ending) {
-            ++commits;
-            model->rename(*id, text);
-        },
-        [&] { model->setEditing(std::nullopt); }, &host);
+    auto* field = new EditField(QStringLiteral("call mum"), QString(), QFont(), true, &host);
+    QObject::connect(field, &EditField::committed, field, [&](const QString& text) {
+        ++commits;
+        model->rename(*id, text);
+    });
+    QObject::connect(field, &EditField::cancelled, field, [&] { model->setEditing(std::nullopt); });
     host.layout()->addWidget(field);
     field->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 1000));
@@ -233,7 +230,7 @@ TEST_F(EditFieldTest, ARenameTakenAwayChangesNothing)
 
 TEST_F(EditFieldTest, SelectsItsTextUnlessTheCaretGoesToTheEnd)
 {
-    auto* field = new EditField(QStringLiteral("eventually"), QString(), QFont(), false, {}, {}, &host);
+    auto* field = new EditField(QStringLiteral("eventually"), QString(), QFont(), false, &host);
     host.layout()->addWidget(field);
     field->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus() && field->hasSelectedText(); }, 1000));
@@ -254,9 +251,9 @@ TEST_F(EditFieldTest, AFieldThatNeverGetsTheKeysAsksFourTimesThenCancels)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     int cancels = 0;
     int commits = 0;
-    auto* field = new EditField(
-        QString(), QString(), QFont(), false, [&](const QString&, EditField::Ending) { ++commits; },
-        [&] { ++cancels; }, &elsewhere);
+    auto* field = new EditField(QString(), QString(), QFont(), false, &elsewhere);
+    QObject::connect(field, &EditField::committed, field, [&] { ++commits; });
+    QObject::connect(field, &EditField::cancelled, field, [&] { ++cancels; });
     elsewhere.layout()->addWidget(field);
     field->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancels > 0; }, 2000));
@@ -274,8 +271,8 @@ TEST_F(EditFieldTest, AFieldThatNeverGetsTheKeysAsksFourTimesThenCancels)
 TEST_F(EditFieldTest, KeysLentToAPopupOrAnotherWindowComeBackWithoutACommit)
 {
     int commits = 0;
-    auto* field = new EditField(QString(), QString(), QFont(), false,
-                                [&](const QString&, EditField::Ending) { ++commits; }, {}, &host);
+    auto* field = new EditField(QString(), QString(), QFont(), false, &host);
+    QObject::connect(field, &EditField::committed, field, [&] { ++commits; });
     host.layout()->addWidget(field);
     field->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 1000));
@@ -291,4 +288,41 @@ TEST_F(EditFieldTest, KeysLentToAPopupOrAnotherWindowComeBackWithoutACommit)
     EXPECT_FALSE(field->isFinished());
     EXPECT_TRUE(field->hasFocus());
     delete field;
+}
+
+// The row that owns a field may delete it outright from the slot that hears it finish:
+// the field touches nothing of itself afterwards, and nothing more is told.
+TEST_F(EditFieldTest, ASlotMayDeleteTheFieldItHearsFinish)
+{
+    const struct {
+        const char* name;
+        Qt::Key key;
+        int commits;
+        int cancels;
+    } cases[] = {
+        {"Return", Qt::Key_Return, 1, 0},
+        {"Escape", Qt::Key_Escape, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int commits = 0;
+        int cancels = 0;
+        QPointer<EditField> field = new EditField(QStringLiteral("call mum"), QString(), QFont(), true, &host);
+        QObject::connect(field, &EditField::committed, &host, [&] {
+            ++commits;
+            delete field;
+        });
+        QObject::connect(field, &EditField::cancelled, &host, [&] {
+            ++cancels;
+            delete field;
+        });
+        host.layout()->addWidget(field);
+        field->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field && field->hasFocus(); }, 1000));
+        QTest::keyClick(field, c.key);
+        EXPECT_FALSE(field);
+        settle();
+        EXPECT_EQ(commits, c.commits);
+        EXPECT_EQ(cancels, c.cancels);
+    }
 }
