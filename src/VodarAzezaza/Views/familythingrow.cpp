@@ -6,6 +6,7 @@
 #include "checkbutton.h"
 #include "droptargets.h"
 #include "familythingdetail.h"
+#include "modelchanges.h"
 #include "otherapps.h"
 #include "rowmotion.h"
 #include "plaintext.h"
@@ -69,10 +70,7 @@ FamilyThingRow::FamilyThingRow(AppModel& model, const SharedThing& thing, const 
     });
     InsertionLine::forRow(this, spot, rowID());
 
-    connect(&model_.otherApps(), &OtherApps::selectedExternalChanged, this, &FamilyThingRow::selectionMoved);
-    connect(&model_, &AppModel::editingChanged, this, &FamilyThingRow::followEditing);
-    connect(&model_, &AppModel::openedExternalChanged, this, &FamilyThingRow::syncDetail);
-    connect(&model_.drag(), &BoardDrag::draggingExternalChanged, this, &FamilyThingRow::followDragging);
+    connect(&model_.transitions(), &ModelTransitions::ended, this, &FamilyThingRow::followChanges);
     connect(this, &RowFrame::renameFinished, this, [this](const Editing& edit, const QString& text) {
         model_.finishExternalRename(edit.externalID(), text);
     });
@@ -151,6 +149,20 @@ void FamilyThingRow::doubleClicked() { open(); }
 void FamilyThingRow::followEditing()
 {
     followRename(isEditingRow(), layout_, title_, thing_.title, Editing::external(thing_.id));
+}
+
+void FamilyThingRow::followChanges(const ModelChanges& changes)
+{
+    for (const ModelChanges::Signal& changed : changes.changed()) {
+        if (changed == &OtherApps::selectedExternalChanged)
+            selectionMoved();
+        else if (changed == &AppModel::editingChanged)
+            followEditing();
+        else if (changed == &AppModel::openedExternalChanged)
+            syncDetail();
+        else if (changed == &BoardDrag::draggingExternalChanged)
+            followDragging();
+    }
 }
 
 void FamilyThingRow::followDragging()

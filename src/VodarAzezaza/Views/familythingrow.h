@@ -39,6 +39,7 @@ public:
 
     void setThing(const SharedThing& thing, const Place& place, int slot);
     void syncDetail() override;
+    void followChanges(const ModelChanges& changes) override;
     ExternalDetail* detail() const;
     QMenu* makeMenu() override;
 

@@ -81,8 +81,10 @@ QSize RowFrame::minimumSizeHint() const { return QSize(QWidget::minimumSizeHint(
 
 void RowFrame::stopListening()
 {
-    if (alive_)
+    if (alive_) {
         disconnect(alive_, nullptr, this, nullptr);
+        disconnect(&alive_->transitions(), nullptr, this, nullptr);
+    }
     if (field_)
         disconnect(field_, nullptr, this, nullptr);
 }
@@ -237,10 +239,16 @@ void RowFrame::followRename(bool editing, QBoxLayout* layout, QWidget* title, co
         layout->setStretch(layout->indexOf(title) + 1, 0);
         field_->show();
     } else if (!editing && field_) {
-        EditField* gone = field_;
+        QPointer<EditField> gone = field_;
         field_ = nullptr;
-        gone->hide();
-        gone->deleteLater();
+        // The edit moved on to another inline field while this one holds the keys: it
+        // finishes as having lost them to that field, as when that field shows first.
+        if (model_.editing() && gone->hasFocus())
+            gone->clearFocus();
+        if (gone) {
+            gone->hide();
+            gone->deleteLater();
+        }
         layout->setStretch(layout->indexOf(title) + 1, 1);
         title->show();
     }

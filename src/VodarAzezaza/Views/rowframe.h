@@ -25,6 +25,7 @@
 
 class AppModel;
 class EditField;
+class ModelChanges;
 class Popover;
 class QBoxLayout;
 class QGraphicsOpacityEffect;
@@ -44,6 +45,10 @@ public:
     // Opens or closes the detail popover as the model says; a row off screen waits
     // until it is shown.
     virtual void syncDetail() = 0;
+    // Brings the row up to date with what one operation of the model changed, in the
+    // order the notice names it. Each row follows every notice by itself; one made while
+    // a notice is being told hears it no more and is handed it by its column.
+    virtual void followChanges(const ModelChanges& changes) = 0;
     // The context menu as it stands now; the caller owns it.
     virtual QMenu* makeMenu() = 0;
     // The inline field of the title, while the row shows one.

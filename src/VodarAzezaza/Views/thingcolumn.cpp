@@ -183,10 +183,18 @@ ThingColumn::ThingColumn(AppModel& model, const Place& place, QWidget* parent)
     // Once per operation, and before any single property's signal, so the column
     // settles a re-read's details before the rows hear of the thing that is open.
     connect(&model_.transitions(), &ModelTransitions::ended, this, [this](const ModelChanges& changes) {
-        if (changes.containsAny({&AppModel::plannerChanged, &AppModel::todayChanged, &AppModel::editingChanged,
-                                 &OtherApps::familyThingsChanged, &OtherApps::tickedExternalChanged,
-                                 &OtherApps::externalSlotsChanged}))
-            sync();
+        if (!changes.containsAny({&AppModel::plannerChanged, &AppModel::todayChanged, &AppModel::editingChanged,
+                                  &OtherApps::familyThingsChanged, &OtherApps::tickedExternalChanged,
+                                  &OtherApps::externalSlotsChanged}))
+            return;
+        const QSet<RowFrame*> had(rowOrder_.cbegin(), rowOrder_.cend());
+        sync();
+        // The rows made just now are past this notice's listeners: they hear it here.
+        const QList<RowFrame*> rows = rowOrder_;
+        for (RowFrame* row : rows) {
+            if (!had.contains(row))
+                row->followChanges(changes);
+        }
     });
     connect(&model_, &AppModel::openedChanged, this, &ThingColumn::settleDetails);
     // A drag that ended anywhere leaves no insertion line behind.

@@ -6,6 +6,7 @@
 #include "checkbutton.h"
 #include "droptargets.h"
 #include "markwash.h"
+#include "modelchanges.h"
 #include "pembythings.h"
 #include "plaintext.h"
 #include "popover.h"
@@ -70,11 +71,7 @@ ThingRow::ThingRow(AppModel& model, const Thing& thing, const Place& place, int 
     });
     line_ = InsertionLine::forRow(this, spot, rowID());
 
-    connect(&model_.selection(), &BoardSelection::selectionChanged, this, &ThingRow::selectionMoved);
-    connect(&model_.selection(), &BoardSelection::selectionAnchorChanged, this, &ThingRow::selectionMoved);
-    connect(&model_, &AppModel::editingChanged, this, &ThingRow::followEditing);
-    connect(&model_, &AppModel::openedChanged, this, &ThingRow::syncDetail);
-    connect(&model_.drag(), &BoardDrag::draggingChanged, this, &ThingRow::followDragging);
+    connect(&model_.transitions(), &ModelTransitions::ended, this, &ThingRow::followChanges);
     connect(this, &RowFrame::renameFinished, this,
             [this](const Editing& edit, const QString& text) { model_.finishRename(edit.thingID(), text); });
     connect(this, &RowFrame::renameKept, this, [this](const Editing& edit, const QString& text) {
@@ -227,6 +224,20 @@ QWidget* ThingRow::titleView() const { return title_; }
 void ThingRow::followEditing()
 {
     followRename(isEditingRow(), layout_, title_, thing_.title, Editing::thing(thing_.id));
+}
+
+void ThingRow::followChanges(const ModelChanges& changes)
+{
+    for (const ModelChanges::Signal& changed : changes.changed()) {
+        if (changed == &BoardSelection::selectionChanged || changed == &BoardSelection::selectionAnchorChanged)
+            selectionMoved();
+        else if (changed == &AppModel::editingChanged)
+            followEditing();
+        else if (changed == &AppModel::openedChanged)
+            syncDetail();
+        else if (changed == &BoardDrag::draggingChanged)
+            followDragging();
+    }
 }
 
 void ThingRow::followDragging() { setDimmed(model_.drag().dragging().contains(thing_.id)); }

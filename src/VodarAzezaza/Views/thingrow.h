@@ -47,6 +47,7 @@ public:
 
     void setThing(const Thing& thing, const Place& place, int index);
     void syncDetail() override;
+    void followChanges(const ModelChanges& changes) override;
 
     // The open detail, for the row that shows its thing after a re-read.
     Popover* takeDetail() { return takePopover(); }

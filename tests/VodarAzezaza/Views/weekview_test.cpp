@@ -388,6 +388,54 @@ TEST_F(WeekTest, TypingIntoADayAddsThingsAndKeepsGoing)
     EXPECT_EQ(m.editing(), std::nullopt);
 }
 
+// A new thing begun on another day while a title is being typed takes the keys from
+// it, and the title finishes as having lost them, whichever of the two days comes
+// first on the board.
+TEST_F(WeekTest, ANewThingBegunElsewhereFinishesTheTitleBeingTyped)
+{
+    const struct {
+        const char* name;
+        Day renamed;
+        Day begun;
+        const char* typed;
+        QStringList left;
+    } cases[] = {
+        {"on a later day", monday, today.adding(1), "call dad", {"call dad"}},
+        {"on an earlier day", today.adding(1), monday, "call dad", {"call dad"}},
+        {"blank on a later day, deleting it as Return would", monday, today.adding(1), "", {}},
+        {"blank on an earlier day", today.adding(1), monday, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelHarness fresh;
+        AppModel& m = fresh.start();
+        const auto id = m.add(QStringLiteral("call mum"), Place::onDay(c.renamed));
+        ASSERT_TRUE(id);
+        // The row was made with the board, before the columns of the days after it.
+        open(m);
+        m.setEditing(Editing::thing(*id));
+        EditField* field = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                field = board->dayColumn(c.renamed)->column()->findChild<EditField*>();
+                return field && field->hasFocus();
+            },
+            2000));
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        auto* filler = qobject_cast<EmptyLine*>(board->dayColumn(c.begun)->column()->lines().last());
+        ASSERT_TRUE(filler);
+        QTest::mouseClick(filler, Qt::LeftButton);
+        settle();
+
+        EXPECT_EQ(titlesOn(m, Place::onDay(c.renamed)), c.left);
+        EXPECT_EQ(m.editing(), Editing::newThing(Place::onDay(c.begun)));
+        board = nullptr;
+        window.reset();
+    }
+}
+
 TEST_F(WeekTest, TheMoreLineOpensTheDaysSheet)
 {
     AppModel& m = h.start();
