@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,62 +40,97 @@ QDateTime NotesModel::now() const
     return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
 }
 
+class NotesModel::Change {
+public:
+    explicit Change(NotesModel& model) : model_(model) { model_.beginChange(); }
+    ~Change() { model_.endChange(); }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+private:
+    NotesModel& model_;
+};
+
+NotesModel::Observed NotesModel::observed() const
+{
+    return {notes_, revision_, diskRevision_, selectedID_, renaming_, query_, searchRequest_, editRequest_, saveError_};
+}
+
+void NotesModel::beginChange()
+{
+    if (changeDepth_++ == 0)
+        changeStart_ = observed();
+}
+
+void NotesModel::endChange()
+{
+    if (--changeDepth_ > 0)
+        return;
+    const Observed was = std::exchange(changeStart_, {});
+    // A slot may run another operation, which signals on its own, or even let the
+    // model go; each signal still goes out only if its value differs from the start.
+    const QPointer<NotesModel> alive(this);
+    const auto tell = [&](const auto& differs, void (NotesModel::*changed)()) {
+        if (alive && differs())
+            emit(this->*changed)();
+    };
+    tell([&] { return notes_ != was.notes; }, &NotesModel::notesChanged);
+    tell([&] { return revision_ != was.revision; }, &NotesModel::revisionChanged);
+    tell([&] { return diskRevision_ != was.diskRevision; }, &NotesModel::diskRevisionChanged);
+    tell([&] { return selectedID_ != was.selectedID; }, &NotesModel::selectedIDChanged);
+    tell([&] { return renaming_ != was.renaming; }, &NotesModel::renamingChanged);
+    tell([&] { return query_ != was.query; }, &NotesModel::queryChanged);
+    tell([&] { return searchRequest_ != was.searchRequest; }, &NotesModel::searchRequestChanged);
+    tell([&] { return editRequest_ != was.editRequest; }, &NotesModel::editRequestChanged);
+    tell([&] { return saveError_ != was.saveError; }, &NotesModel::saveErrorChanged);
+}
+
 void NotesModel::setNotes(QList<std::shared_ptr<Note>> notes)
 {
-    if (notes == notes_)
-        return;
+    Change change(*this);
     notes_ = std::move(notes);
-    emit notesChanged();
 }
 
 void NotesModel::setSelectedID(std::optional<QString> id)
 {
-    if (id == selectedID_)
-        return;
+    Change change(*this);
     selectedID_ = std::move(id);
-    emit selectedIDChanged();
 }
 
 void NotesModel::setRenaming(std::optional<QString> id)
 {
-    if (id == renaming_)
-        return;
+    Change change(*this);
     renaming_ = std::move(id);
-    emit renamingChanged();
 }
 
 void NotesModel::setQuery(const QString& query)
 {
-    if (query == query_)
-        return;
+    Change change(*this);
     query_ = query;
-    emit queryChanged();
 }
 
 void NotesModel::setSaveError(std::optional<QString> error)
 {
-    if (error == saveError_)
-        return;
+    Change change(*this);
     saveError_ = std::move(error);
-    emit saveErrorChanged();
 }
 
 void NotesModel::bumpRevision()
 {
+    Change change(*this);
     ++revision_;
-    emit revisionChanged();
 }
 
 void NotesModel::bumpDiskRevision()
 {
+    Change change(*this);
     ++diskRevision_;
-    emit diskRevisionChanged();
 }
 
 void NotesModel::bumpEditRequest()
 {
+    Change change(*this);
     ++editRequest_;
-    emit editRequestChanged();
 }
 
 void NotesModel::requestEdit()
@@ -104,8 +140,8 @@ void NotesModel::requestEdit()
 
 void NotesModel::requestSearch()
 {
+    Change change(*this);
     ++searchRequest_;
-    emit searchRequestChanged();
 }
 
 void NotesModel::flush()
@@ -209,6 +245,7 @@ void NotesModel::takeSignature(bool* notesMoved)
 
 void NotesModel::reload()
 {
+    Change change(*this);
     if (isLoading()) {
         finishLoading();
         return;
@@ -227,6 +264,7 @@ void NotesModel::reloadInSteps()
     // A read under way goes on with its steps.
     if (isLoading())
         return;
+    Change change(*this);
     NoteStore::Listing listing = store_.currentListing();
     if (loaded_ && signatureHolds())
         return;
@@ -258,6 +296,7 @@ void NotesModel::finishLoading()
 {
     if (!isLoading())
         return;
+    Change change(*this);
     // What is typed reaches the disk before the read can put the file's text in its place.
     flush();
     completeLoading(nullptr);
@@ -287,6 +326,7 @@ void NotesModel::loadStep(NoteStore::LoadBudget budget, bool flushFirst)
 {
     if (!isLoading())
         return;
+    Change change(*this);
     // An edit stored now finishes the read, keeping its note (see edited()).
     if (flushFirst)
         flush();
@@ -337,6 +377,7 @@ void NotesModel::select(const std::optional<QString>& id)
 {
     if (id == selectedID_)
         return;
+    Change change(*this);
     flush();
     setSelectedID(id);
     setRenaming(std::nullopt);
@@ -344,6 +385,7 @@ void NotesModel::select(const std::optional<QString>& id)
 
 void NotesModel::create()
 {
+    Change change(*this);
     reload();
     setQuery(QString());
     const auto note = store_.create();
@@ -418,6 +460,7 @@ void NotesModel::edited(const std::shared_ptr<Note>& note, bool isEdit)
 {
     if (!note || !notes_.contains(note))
         return;
+    Change change(*this);
     // The read ends before the list is sorted again, leaving this note as it is: its
     // save meets whatever changed on disk and keeps both.
     if (isLoading())
@@ -432,6 +475,7 @@ void NotesModel::edited(const std::shared_ptr<Note>& note, bool isEdit)
 
 void NotesModel::rename(const QString& id, const QString& title)
 {
+    Change change(*this);
     setRenaming(std::nullopt);
     finishLoading();
     const auto note = find(id);
@@ -455,10 +499,18 @@ void NotesModel::rename(const QString& id, const QString& title)
 
 void NotesModel::deleteNote(const QString& id)
 {
+    // The toast tells of a delete the views show already.
+    if (moveToTrash(id) && toast_)
+        toast_(deletedToast());
+}
+
+bool NotesModel::moveToTrash(const QString& id)
+{
+    Change change(*this);
     finishLoading();
     const auto note = find(id);
     if (!note)
-        return;
+        return false;
     const QList<std::shared_ptr<Note>> before = visible();
     const qsizetype position = before.indexOf(note);
     const bool wasSelected = selectedID_ == id;
@@ -477,7 +529,7 @@ void NotesModel::deleteNote(const QString& id)
         takeSignature();
         bumpRevision();
         setSaveError(QStringLiteral("Couldn't move the note to the Trash."));
-        return;
+        return false;
     }
     const QString trashedFrom = store_.filePath(*note);
     // Let go knowingly, as its file is.
@@ -496,14 +548,14 @@ void NotesModel::deleteNote(const QString& id)
             setSelectedID(now[std::min(position, now.size() - 1)]->id());
     }
     bumpRevision();
-    if (toast_)
-        toast_(deletedToast());
+    return true;
 }
 
 void NotesModel::undo()
 {
     if (undoStack_.isEmpty())
         return;
+    Change change(*this);
     finishLoading();
     flush();
     const QList<NoteStore::TrashedNote> group = undoStack_.takeLast();
@@ -533,6 +585,7 @@ void NotesModel::moveSelection(int offset)
     const QList<std::shared_ptr<Note>> shown = visible();
     if (shown.isEmpty())
         return;
+    Change change(*this);
     const auto current = selected();
     const qsizetype index = current ? shown.indexOf(current) : -1;
     if (index < 0) {

@@ -4,9 +4,12 @@
 // of deletions. It re-reads the folder only when its files changed, and records
 // the folder's state after each of its own writes so they never cause a re-read.
 //
-// Every observed property signals only when its value changes. `notes`,
-// `selectedID`, `renaming` and `saveError` have no Q_PROPERTY because their types
-// are not meta-types; they follow the same pattern.
+// Every operation brings the whole model to its new state before any change signal
+// goes out, so a view never sees half of one (a new note listed while the selection
+// still names the old one); then each observed property that ended up different
+// signals once, in the order the signals are declared. `notes`, `selectedID`,
+// `renaming` and `saveError` have no Q_PROPERTY because their types are not
+// meta-types; they follow the same pattern.
 
 #include "note.h"
 #include "notestore.h"
@@ -141,6 +144,27 @@ signals:
 private:
     using Signature = QHash<QString, pemby::FileStamp>;
 
+    // One operation, from the first change of state to the signals at its end; an
+    // operation run within another (the editor's flush stores through edited()) joins
+    // the outermost. A slot that runs an operation from one of the signals runs one of
+    // its own, which signals before the rest of the first one's.
+    class Change;
+    // What the views observe, as the outermost operation found it.
+    struct Observed {
+        QList<std::shared_ptr<Note>> notes;
+        int revision = 0;
+        int diskRevision = 0;
+        std::optional<QString> selectedID;
+        std::optional<QString> renaming;
+        QString query;
+        int searchRequest = 0;
+        int editRequest = 0;
+        std::optional<QString> saveError;
+    };
+    Observed observed() const;
+    void beginChange();
+    void endChange();
+
     // Whether the store's stamps of the folder's note and JSON files, as last listed, are
     // the signature's: nothing changed there but what this model wrote.
     bool signatureHolds();
@@ -165,6 +189,8 @@ private:
     void completeLoading(const Note* keep);
     void loaded();
     void save(const Note& note);
+    // deleteNote() up to its toast; false when the note stayed.
+    bool moveToTrash(const QString& id);
     void setNotes(QList<std::shared_ptr<Note>> notes);
     void setSelectedID(std::optional<QString> id);
     void setSaveError(std::optional<QString> error);
@@ -202,4 +228,6 @@ private:
     std::optional<NoteStore::LoadBudget> stepBudget_;
     bool loaded_ = false;
     std::function<void(const QString&)> toast_;
+    int changeDepth_ = 0;
+    Observed changeStart_;
 };

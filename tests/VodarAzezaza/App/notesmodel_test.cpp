@@ -510,6 +510,177 @@ TEST_F(NotesModelTest, CreateSelectsANewNoteThatTheNextReloadKeeps)
     EXPECT_EQ(model->revision(), 2);
 }
 
+namespace {
+
+// The model's change signals in the order they are declared, with what each tells of.
+const std::pair<const char*, void (NotesModel::*)()> changeSignals[] = {
+    {"notes", &NotesModel::notesChanged},
+    {"revision", &NotesModel::revisionChanged},
+    {"disk revision", &NotesModel::diskRevisionChanged},
+    {"selected", &NotesModel::selectedIDChanged},
+    {"renaming", &NotesModel::renamingChanged},
+    {"query", &NotesModel::queryChanged},
+    {"search request", &NotesModel::searchRequestChanged},
+    {"edit request", &NotesModel::editRequestChanged},
+    {"save error", &NotesModel::saveErrorChanged},
+};
+
+// What the views can see of the model, one entry for each change signal above.
+QStringList observed(const NotesModel& model)
+{
+    const auto optional = [](const std::optional<QString>& value) { return value.value_or(QStringLiteral("none")); };
+    QStringList notes;
+    for (const auto& note : model.notes())
+        notes.append(note->id() + u' ' + note->title());
+    return {QStringLiteral("notes: ") + notes.join(QStringLiteral(", ")),
+            QStringLiteral("revision: %1").arg(model.revision()),
+            QStringLiteral("disk revision: %1").arg(model.diskRevision()),
+            QStringLiteral("selected: ") + optional(model.selectedID()),
+            QStringLiteral("renaming: ") + optional(model.renaming()),
+            QStringLiteral("query: ") + model.query(),
+            QStringLiteral("search request: %1").arg(model.searchRequest()),
+            QStringLiteral("edit request: %1").arg(model.editRequest()),
+            QStringLiteral("save error: ") + optional(model.saveError())};
+}
+
+} // namespace
+
+// A view that hears one change signal reads the rest of the model right then: an
+// operation reaches its whole new state first (a new note is listed with the selection
+// already on it), and then each property that ended up different says so once, in the
+// order the signals are declared, and no other does.
+TEST_F(NotesModelTest, AnOperationSignalsOnlyOnceItsWholeStateIsNew)
+{
+    const auto typeInto = [](NotesModel& model, const char* text) {
+        // The editor's flush: it stores what was typed into the shown note, which puts
+        // the note at the top of the list.
+        model.setFlushEditor([&model, text = QString::fromLatin1(text)] {
+            const auto note = model.selected();
+            if (!note || note->text() == text)
+                return;
+            note->setAttributedText(RichText::plain(text));
+            model.edited(note, true);
+        });
+    };
+    const struct {
+        const char* name;
+        std::function<void(NotesModel&)> before;
+        std::function<void(NotesModel&)> operation;
+    } cases[] = {
+        {"a new note while a search and a rename are on",
+         [](NotesModel& m) {
+             m.select(id("n1"));
+             m.setRenaming(id("n1"));
+             m.setQuery(QStringLiteral("Note 1"));
+         },
+         [](NotesModel& m) { m.create(); }},
+        {"a new note when the folder changed meanwhile",
+         [this](NotesModel& m) {
+             m.select(id("n0"));
+             ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/n0.rtf")));
+         },
+         [](NotesModel& m) { m.create(); }},
+        {"deleting the selected note", [](NotesModel& m) { m.select(id("n1")); },
+         [](NotesModel& m) { m.deleteNote(QStringLiteral("n1")); }},
+        {"deleting the note being renamed", [](NotesModel& m) { m.setRenaming(id("n2")); },
+         [](NotesModel& m) { m.deleteNote(QStringLiteral("n2")); }},
+        {"a delete whose file cannot move to the trash",
+         [](NotesModel& m) {
+             m.store().setTrashFile([](const QString&) { return std::nullopt; });
+             m.select(id("n1"));
+         },
+         [](NotesModel& m) { m.deleteNote(QStringLiteral("n1")); }},
+        {"undoing a delete",
+         [](NotesModel& m) {
+             m.select(id("n1"));
+             m.deleteNote(QStringLiteral("n1"));
+             m.select(id("n2"));
+         },
+         [](NotesModel& m) { m.undo(); }},
+        {"selecting while the editor holds typing",
+         [&](NotesModel& m) {
+             m.select(id("n0"));
+             typeInto(m, "Typed into note 0");
+         },
+         [](NotesModel& m) { m.select(id("n2")); }},
+        {"moving the selection while the editor holds typing",
+         [&](NotesModel& m) {
+             m.select(id("n1"));
+             typeInto(m, "Typed into note 1");
+         },
+         [](NotesModel& m) { m.moveSelection(1); }},
+        {"a re-read that loses the selected and the renamed note",
+         [this](NotesModel& m) {
+             m.select(id("n1"));
+             m.setRenaming(id("n1"));
+             ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/n1.rtf")));
+         },
+         [](NotesModel& m) { m.reload(); }},
+        {"a re-read while the editor holds typing",
+         [&](NotesModel& m) {
+             m.select(id("n0"));
+             typeInto(m, "Typed into note 0");
+             putNote(QStringLiteral("n3"), QStringLiteral("Note 3"), longAgo.addSecs(180));
+         },
+         [](NotesModel& m) { m.reload(); }},
+        {"the end of a read in steps that loses the selected note",
+         [this](NotesModel& m) {
+             m.select(id("n0"));
+             ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/n0.rtf")));
+             putNote(QStringLiteral("n3"), QStringLiteral("Note 3"), longAgo.addSecs(180));
+             m.setStepBudget({1, {}});
+             m.reloadInSteps();
+             ASSERT_TRUE(m.isLoading());
+         },
+         [](NotesModel& m) { m.finishLoading(); }},
+        {"a rename that moves the note to the top",
+         [](NotesModel& m) {
+             m.select(id("n2"));
+             m.setRenaming(id("n0"));
+         },
+         [](NotesModel& m) { m.rename(QStringLiteral("n0"), QStringLiteral("Renamed")); }},
+        {"a save beside a note changed elsewhere",
+         [this](NotesModel& m) {
+             m.select(id("n1"));
+             putNote(QStringLiteral("n1"), QStringLiteral("Note 1, changed elsewhere"), longAgo.addDays(1));
+         },
+         [](NotesModel& m) {
+             const auto note = m.selected();
+             note->setAttributedText(RichText::plain(QStringLiteral("Note 1, typed here")));
+             m.edited(note, true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        putNotes(3);
+        auto model = makeModel();
+        model->reload();
+        c.before(*model);
+        const QStringList start = observed(*model);
+
+        QList<std::pair<qsizetype, QStringList>> heard;  // which signal, and what it saw
+        for (qsizetype i = 0; i < qsizetype(std::size(changeSignals)); ++i)
+            QObject::connect(model.get(), changeSignals[i].second, [&, i] { heard.append({i, observed(*model)}); });
+        c.operation(*model);
+        const QStringList end = observed(*model);
+
+        QStringList changed;
+        for (qsizetype i = 0; i < start.size(); ++i) {
+            if (start[i] != end[i])
+                changed.append(QString::fromLatin1(changeSignals[i].first));
+        }
+        ASSERT_FALSE(changed.isEmpty()) << "the case changes nothing";
+        QStringList told;
+        for (const auto& [signal, seen] : std::as_const(heard)) {
+            told.append(QString::fromLatin1(changeSignals[signal].first));
+            EXPECT_EQ(seen, end) << "when " << changeSignals[signal].first << " changed";
+        }
+        EXPECT_EQ(told, changed);
+    }
+}
+
 TEST(NotesModel, TheSiblingAppsFolder)
 {
     qputenv("PEMBY_NOTES_APP_DIR", "/somewhere/Notes");
