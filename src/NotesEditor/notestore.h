@@ -76,7 +76,6 @@ public:
     const Board& board() const { return board_; }
     const QStringList& manualOrder() const { return manualOrder_; }
 
-    const NoteSortOrder& sortOrder() const { return sortOrder_; }
     // Sorts again when the order changed. Switching to the manual order without one
     // on disk keeps the list as it was shown.
     void setSortOrder(NoteSortOrder order);

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-ChangeWatch::ChangeWatch(QString folder) : folder_(std::move(folder)), encoded_(QFile::encodeName(folder_))
+ChangeWatch::ChangeWatch(const QString& folder) : encoded_(QFile::encodeName(folder))
 {
     start();
 }

@@ -22,12 +22,11 @@ public:
     // Starts watching at once, so that whatever is read from the folder afterwards is
     // covered by the next take(). A folder that does not exist yet is watched from
     // the first take() that finds it.
-    explicit ChangeWatch(QString folder);
+    explicit ChangeWatch(const QString& folder);
     ~ChangeWatch();
     ChangeWatch(const ChangeWatch&) = delete;
     ChangeWatch& operator=(const ChangeWatch&) = delete;
 
-    const QString& folder() const { return folder_; }
     // Readable when the kernel has told of a change; -1 while nothing is watched. A
     // take() may start the watch afresh, with another descriptor.
     int descriptor() const { return fd_; }
@@ -37,7 +36,6 @@ public:
         bool everything = true;
         // Otherwise the names of the entries created, written, moved or deleted.
         QSet<QString> names;
-        bool contains(const QString& name) const { return everything || names.contains(name); }
     };
     // What changed since the watch began or since the last take(), whichever is later.
     Changes take();
@@ -54,7 +52,6 @@ private:
     // Reads what the kernel queued into `pending_`; false when that is not to be trusted.
     bool drain();
 
-    QString folder_;
     QByteArray encoded_;
     int fd_ = -1;
     int watch_ = -1;

@@ -83,9 +83,6 @@ struct Markdown {
     // Whether the line starts a thing of its own whatever lines came before it: a run cut
     // before such a line reads, piece by piece, as it reads whole.
     static bool startsAThing(QStringView line);
-    // The text after the checkbox; nullopt when it holds no title. `shadowed` gets the
-    // tags that name a field an earlier tag of the line set, as " {tag}" each.
-    static std::optional<Thing> decodeThing(QStringView text, bool done, QString* shadowed = nullptr);
     // The trailing brace tags separated from the title, exactly as written (a title
     // guard stays on the title; see readTitle).
     static TitleAndTags splitTags(QStringView text);

@@ -93,7 +93,6 @@ struct Planner {
     void move(const QList<QUuid>& ids, const Place& to, std::optional<int> at = std::nullopt);
     // Swaps each thing with the one `offset` rows away inside its own place; the things
     // of one place stay put together when any of them would leave it.
-    void nudge(const QUuid& id, int offset);
     void nudge(const QList<QUuid>& ids, int offset);
     // Carries the unfinished things without a repeat rule of the days before `to` to
     // the end of `to`, counting a move each; returns how many.

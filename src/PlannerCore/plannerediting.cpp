@@ -162,11 +162,6 @@ void Planner::move(const QList<QUuid>& requested, const Place& to, std::optional
     });
 }
 
-void Planner::nudge(const QUuid& id, int offset)
-{
-    nudge(QList<QUuid>{id}, offset);
-}
-
 void Planner::nudge(const QList<QUuid>& requested, int offset)
 {
     if (offset == 0)

@@ -446,7 +446,8 @@ std::optional<QString> Markdown::tagValue(QStringView tag, QStringView key)
 namespace {
 
 // Reads the text after the checkbox into `thing`, which is new; false when it holds no
-// title. A file's things are read straight into the list that keeps them.
+// title. `shadowed` gets the tags that name a field an earlier tag of the line set, as
+// " {tag}" each. A file's things are read straight into the list that keeps them.
 bool readThing(Thing& thing, QStringView text, bool done, QString* shadowed)
 {
     const PeeledTags split = peelTags(text);
@@ -495,14 +496,6 @@ bool Markdown::startsAThing(QStringView line)
         return false;
     const auto box = checkbox(trimmedView(line));
     return box && !peelTags(box->text).title.isEmpty();
-}
-
-std::optional<Thing> Markdown::decodeThing(QStringView text, bool done, QString* shadowed)
-{
-    Thing thing;
-    if (!readThing(thing, text, done, shadowed))
-        return std::nullopt;
-    return thing;
 }
 
 QList<Thing> Markdown::decodeThings(const QStringList& lines, QList<int>* owners, QStringList* shadowed)

@@ -26,7 +26,6 @@ public:
     Kind kind() const { return kind_; }
     bool isDay() const { return kind_ == Kind::Day; }
     bool isList() const { return kind_ == Kind::List; }
-    bool isMonth() const { return kind_ == Kind::Month; }
     // The day of a day place; nullopt for lists and months.
     std::optional<Day> day() const { return isDay() ? std::optional<Day>(day_) : std::nullopt; }
     int listIndex() const { return list_; }

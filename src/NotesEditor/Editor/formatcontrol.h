@@ -31,9 +31,7 @@ public:
     bool isOn() const { return isChecked(); }
     // Only the popover's refresh turns a control on or off; a click does not.
     void setOn(bool on, bool animated);
-    bool isHovered() const { return hovered_; }
     bool isPressed() const { return pressed_; }
-    const Content& content() const { return content_; }
 
     // The fill the state asks for, and the fill and scale shown now (mid-animation
     // they differ).

@@ -801,15 +801,6 @@ QStringList CalendarReader::defaultFolders()
             QDir::homePath() + QStringLiteral("/.calendars")};
 }
 
-const QStringList& CalendarReader::folders() const
-{
-    return state_->folders;
-}
-
-const QTimeZone& CalendarReader::zone() const
-{
-    return state_->zone;
-}
 
 EventLines CalendarReader::events(const QList<Day>& days) const
 {

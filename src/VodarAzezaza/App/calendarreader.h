@@ -28,8 +28,6 @@ public:
     // and ~/.calendars.
     static QStringList defaultFolders();
 
-    const QStringList& folders() const;
-    const QTimeZone& zone() const;
 
     // The lines of the events that overlap the days from the earliest to the latest
     // given one, each under the day it starts on (which may lie before the earliest).

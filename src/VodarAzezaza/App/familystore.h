@@ -123,7 +123,6 @@ public:
     FamilyStore& operator=(const FamilyStore&) = delete;
 
     QString path() const { return path_; }
-    std::chrono::milliseconds busyTimeout() const { return busyTimeout_; }
     // Why the file did not open at first; nullopt when it did.
     std::optional<QString> openError() const;
     // Why syncing is off right now: the open failed, the file was deleted or replaced

@@ -55,8 +55,6 @@ public:
     FamilySync(const FamilySync&) = delete;
     FamilySync& operator=(const FamilySync&) = delete;
 
-    FamilyStore& store() const { return store_; }
-    const QString& app() const { return app_; }
 
     // What the plan takes of a stored row: each field present is the store's value.
     struct Take {

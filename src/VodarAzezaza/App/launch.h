@@ -62,8 +62,6 @@ struct Launch {
     static bool isDemo(const QStringList& arguments);
 
     Run run() const;
-    // Demo and render runs keep away from the user's family store and settings.
-    bool isScratch() const { return run() != Run::Normal; }
     // Only a normal run is the user's planner on the desktop: demo and render runs
     // neither claim the single-instance name nor hand their link to the planner that
     // holds it.
@@ -101,7 +99,6 @@ struct Launch {
     // The planner folder: PLANNER_DIR; in a demo run the demo folder in the temporary
     // folder; the folder kept in the user's settings; "Pemby Planner" in Documents.
     QString folder(const Host& host) const;
-    QString folder() const { return folder(Host::system()); }
 
     // Builds the model of this run: settles the folders, today and the settings, writes
     // the demo data in a demo run, opens the family store, makes the model, and puts it
@@ -116,8 +113,4 @@ struct Launch {
     // one whatever this run is: today's date, the user's settings, the shared family
     // store and notes folders.
     static std::unique_ptr<AppModel> modelForChosenFolder(const QString& folder, const Host& host);
-    static std::unique_ptr<AppModel> modelForChosenFolder(const QString& folder)
-    {
-        return modelForChosenFolder(folder, Host::system());
-    }
 };

@@ -43,7 +43,6 @@ public:
         }
         return false;
     }
-    bool isEmpty() const { return changed_.isEmpty(); }
     // In the order their signals go out.
     const QList<Signal>& changed() const { return changed_; }
 

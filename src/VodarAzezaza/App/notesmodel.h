@@ -52,7 +52,6 @@ public:
     QDateTime now() const;
 
     NoteStore& store() { return store_; }
-    const NoteStore& store() const { return store_; }
 
     const QList<std::shared_ptr<Note>>& notes() const { return notes_; }
     // Raised whenever the list or a note changed.

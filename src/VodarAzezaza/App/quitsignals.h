@@ -25,9 +25,6 @@ public:
     explicit QuitSignals(QObject* parent = nullptr);
     ~QuitSignals() override;
 
-    // False when the pipe or the handlers could not be set up (logged); the signals
-    // then keep their default action.
-    bool isListening() const { return notifier_ != nullptr; }
 
     static const QList<int>& handled();
     // Holds the signals back until an instance takes them: called first thing in main,

@@ -38,7 +38,6 @@ public:
                                      const QDBusConnection& bus = QDBusConnection::sessionBus());
 
     bool available() const { return available_; }
-    NotificationScheduler* scheduler() const { return scheduler_; }
 
     // Schedules a request for each unfinished thing with a reminder on the days of the
     // weeks starting at `weeks` whose time is later than `now`, and removes pending

@@ -117,7 +117,6 @@ void Appearance::makeAppWide()
     applyToWidgets();
 }
 
-Appearance* Appearance::appWide() { return appWideAppearance; }
 
 ColorScheme Appearance::current() { return appWideAppearance ? appWideAppearance->scheme() : ColorScheme::Light; }
 

@@ -53,7 +53,6 @@ public:
     // widgets the Fusion style with the matching palette, so that standard controls,
     // menus and dialogs are dark on a dark desktop too.
     void makeAppWide();
-    static Appearance* appWide();
     static ColorScheme current();
 
     // The widgets' palette for one side, made from the planner's colours.

@@ -28,34 +28,6 @@ PixelView* PixelView::mark(const PixelGrid& grid, qreal unit, QWidget* parent)
     return new PixelView(grid, unit, Inks::brandFace(), parent);
 }
 
-void PixelView::setGrid(const PixelGrid& grid)
-{
-    if (grid == grid_)
-        return;
-    const bool resized = grid.width() != grid_.width() || grid.height() != grid_.height();
-    grid_ = grid;
-    if (resized)
-        updateGeometry();
-    update();
-}
-
-void PixelView::setUnit(qreal unit)
-{
-    if (unit == unit_)
-        return;
-    unit_ = unit;
-    updateGeometry();
-    update();
-}
-
-void PixelView::setInks(const PixelInks& inks)
-{
-    if (inks == inks_)
-        return;
-    inks_ = inks;
-    update();
-}
-
 void PixelView::setForeground(std::optional<PembyColor> color)
 {
     if (color == foreground_)

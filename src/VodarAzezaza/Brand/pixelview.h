@@ -32,7 +32,6 @@ public:
     // The painting view's foreground colour, so its parent can tint the glyph.
     static PixelInk foreground() { return PixelInk(std::nullopt); }
 
-    bool isForeground() const { return !color_; }
     // The ink's colour; `fallback` for a foreground ink.
     QColor resolve(const QColor& fallback) const { return color_ ? color_->resolved() : fallback; }
 
@@ -59,11 +58,6 @@ public:
     PixelView(PixelGrid grid, qreal unit, QWidget* parent) : PixelView(std::move(grid), unit, Inks::standard(), parent) {}
     static PixelView* mark(const PixelGrid& grid, qreal unit, QWidget* parent = nullptr);
 
-    const PixelGrid& grid() const { return grid_; }
-    void setGrid(const PixelGrid& grid);
-    qreal unit() const { return unit_; }
-    void setUnit(qreal unit);
-    void setInks(const PixelInks& inks);
     void setForeground(std::optional<PembyColor> color);
 
     QSize sizeHint() const override;

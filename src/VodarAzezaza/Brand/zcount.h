@@ -17,7 +17,6 @@ class ZCount : public QWidget {
 public:
     explicit ZCount(int count, qreal unit = 2, QWidget* parent = nullptr);
 
-    int count() const { return count_; }
     void setCount(int count);
     // How many z's are drawn: the count, at most three.
     int shown() const;

@@ -23,7 +23,6 @@ private:
     QString text_;
     int count_ = 0;
     QtMessageHandler previous_ = nullptr;
-    QString previousRules_;
 };
 
 // Makes the file read-only for this process, root included (CI runs as root: there
