@@ -93,15 +93,26 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->anchor = today;
     d_->writesFiles = services.writesFiles;
     d_->settings = std::make_unique<AppSettings>(*defaults);
+    d_->transitions = new ModelTransitions(this);
+    d_->scope = std::make_unique<TransitionScope>(*d_->transitions);
+    // The model's own signals go first, the selection's among them right after the
+    // mode's, ahead of the edit and the detail that name what is selected.
+    d_->scope->join(staticMetaObject, 0);
+    d_->scope->join(staticMetaObject, 20, QMetaMethod::fromSignal(&AppModel::editingChanged).methodIndex());
+    d_->scope->join(BoardSelection::staticMetaObject, 10);
+    d_->scope->join(BoardDrag::staticMetaObject, 40);
+    d_->scope->join(OtherApps::staticMetaObject, 60);
+    d_->scope->join(FocusMode::staticMetaObject, 70);
+    d_->scope->join(PlannerLists::staticMetaObject, 80);
+    d_->scope->setHooks([this] { Steps::beginTransition(*this); }, [this] { Steps::endReferencesToLeavers(*this); });
     d_->boardSelection.reset(new BoardSelection(*this));
-    d_->plannerSettings.reset(new PlannerSettings(*this));
     d_->otherApps.reset(new OtherApps(*this));
     d_->focusMode.reset(new FocusMode(*this));
     d_->thingNotes.reset(new ThingNotes(*this));
     d_->thingClipboard.reset(new ThingClipboard(*this));
     d_->lists.reset(new PlannerLists(*this));
     d_->drag.reset(new BoardDrag(*this));
-    d_->search.reset(new PlanSearch(*this));
+    d_->search = std::make_unique<PlanSearch>(*d_->scope, *this);
     d_->noteFiles = std::make_unique<ThingNoteFiles>(notesFolder, services.writesFiles);
     d_->incomingNotes = new IncomingNotes(*d_->noteFiles, this);
     d_->readEvents = services.readEvents ? std::move(services.readEvents) : calendarRead(services.zone);
@@ -110,7 +121,6 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->localeFirstWeekday = services.firstWeekday.value_or(systemFirstWeekday());
     d_->weekend = services.weekend.value_or(systemWeekend());
     d_->activateApp = std::move(services.activateApp);
-    d_->transitions = new ModelTransitions(this);
     sync_ = std::make_unique<SyncState>();
     d_->clipboard = services.clipboard ? std::move(services.clipboard) : pemby::systemClipboard();
     d_->takeHandoff = std::move(services.takeHandoff);
@@ -179,11 +189,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     // The fields take the stored values as they are: no setter runs, no key is written.
     const AppSettings::Values stored = d_->settings->read();
     d_->externalSlots = stored.otherAppSlots;
-    d_->firstWeekdaySetting = stored.firstWeekday;
-    d_->splitWeekend = stored.splitWeekend;
-    d_->showCalendar = stored.showCalendar;
-    d_->showLists = stored.showLists;
-    d_->floats = stored.floats;
+    d_->plannerSettings = std::make_unique<PlannerSettings>(*d_->scope, *d_->settings, stored, *this);
 
     d_->notes = new NotesModel(pembyNotesFolder, d_->clock, this);
 
@@ -549,48 +555,6 @@ QDateTime AppModel::Steps::now(const AppModel& m)
     return m.d_->clock ? m.d_->clock() : QDateTime::currentDateTime();
 }
 
-void AppModel::Steps::endTransition(AppModel& m)
-{
-    State& d = *m.d_;
-    if (d.transitionDepth == 1)
-        endReferencesToLeavers(m);
-    if (--d.transitionDepth > 0)
-        return;
-    QList<State::Changed> changed = std::exchange(d.changed, {});
-    // The model's own signals first, then each part's, each in the order declared; the
-    // selection's go among the model's own, right after the mode's, ahead of the edit
-    // and the detail that name what is selected.
-    const auto order = [](const State::Changed& c) {
-        static const QList<const QMetaObject*> parts{&AppModel::staticMetaObject, &PlanSearch::staticMetaObject, &BoardDrag::staticMetaObject,
-                                                      &PlannerSettings::staticMetaObject,
-                                                      &OtherApps::staticMetaObject, &FocusMode::staticMetaObject,
-                                                      &PlannerLists::staticMetaObject};
-        static const int afterMode = QMetaMethod::fromSignal(&AppModel::modeChanged).methodIndex();
-        const QMetaMethod& method = c.signal.method();
-        if (method.enclosingMetaObject() == &BoardSelection::staticMetaObject)
-            return std::tuple(qsizetype(0), afterMode, method.methodIndex());
-        return std::tuple(parts.indexOf(method.enclosingMetaObject()), method.methodIndex(), -1);
-    };
-    std::stable_sort(changed.begin(), changed.end(),
-                     [&](const State::Changed& a, const State::Changed& b) { return order(a) < order(b); });
-    QList<ModelChanges::Signal> differing;
-    for (const State::Changed& c : changed) {
-        if (c.differs())
-            differing.append(c.signal);
-    }
-    if (differing.isEmpty())
-        return;
-    // A slot may run another operation, or even let the model go.
-    const QPointer<AppModel> alive(&m);
-    emit m.d_->transitions->ended(ModelChanges(std::move(differing)));
-    for (const State::Changed& c : changed) {
-        if (!alive)
-            return;
-        if (c.differs())
-            c.tell();
-    }
-}
-
 // The places whose rows are on screen: the board's columns and the place sheet's.
 QList<Place> AppModel::Steps::boardPlaces(const AppModel& m)
 {
@@ -749,7 +713,8 @@ bool AppModel::Steps::switchMode(AppModel& m, Mode mode)
 int AppModel::Steps::firstWeekday(const AppModel& m)
 {
     const State& d = *m.d_;
-    return d.firstWeekdaySetting >= 1 && d.firstWeekdaySetting <= 7 ? d.firstWeekdaySetting : d.localeFirstWeekday;
+    const int setting = m.settings().firstWeekdaySetting();
+    return setting >= 1 && setting <= 7 ? setting : d.localeFirstWeekday;
 }
 
 // Every day on the board: the month's whole weeks, else the week's seven days.
@@ -765,6 +730,12 @@ QList<Day> AppModel::Steps::visibleDays(const AppModel& m)
 
 // Monday-based weeks and the anchor's month hold what is visible; repeat rules fill
 // the visible weeks; the calendar is read again.
+void AppModel::loadVisible()
+{
+    const Transition transition(*this);
+    Steps::loadVisible(*this);
+}
+
 void AppModel::Steps::loadVisible(AppModel& m)
 {
     State& d = *m.d_;
@@ -799,7 +770,7 @@ void AppModel::refreshEvents()
     // A read still under way when a newer one starts, or when the calendar is turned
     // off, must not put its older result on the board when it arrives.
     const quint64 generation = ++d_->eventsGeneration;
-    if (!d_->showCalendar) {
+    if (!settings().showCalendar()) {
         assign(d_->events, EventLines(), &AppModel::eventsChanged);
         assign(d_->skippedCalendars, QStringList(), &AppModel::skippedFilesChanged);
         return;

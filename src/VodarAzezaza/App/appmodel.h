@@ -161,6 +161,9 @@ public:
     // How many times the model has read the family store back.
     int familyRefreshes() const;
 
+    // Loads the weeks and the month the board shows, after a change of how it is laid out.
+    void loadVisible();
+
     // Reads the events of the visible days again, or drops them when the calendar is off.
     // Reads may overlap; only the newest one's result is taken.
     void refreshEvents();
@@ -230,6 +233,9 @@ public:
     // input is taken (a sibling's changes, what is open in the fields at the quit), so
     // that it goes into the files as they read now.
     void takeInOutsideEdits();
+    // Reads every week and month file for the search, beside the plan: nothing is
+    // loaded, written, numbered or published for it.
+    void readForSearch();
 
     // ---- Syncing with the family store ----------------------------------------------
 
@@ -370,7 +376,6 @@ private:
     // once (appmodelstate.h tells the rule in full).
     class Transition;
     friend class Transition;
-    friend class PlannerSettings;
     friend class OtherApps;
     friend class FocusMode;
     friend class ThingNotes;
@@ -378,7 +383,6 @@ private:
     friend class PlannerLists;
     friend class BoardDrag;
     friend class BoardSelection;
-    friend class PlanSearch;
     // Stores the value; unless it is equal, the signal of the model or of one of its
     // parts follows, at the end of the transition when one runs, else at once.
     template <class T, class C>

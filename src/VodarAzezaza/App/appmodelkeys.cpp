@@ -10,7 +10,7 @@ KeyCommand AppModel::keyCommand(const KeyPress& press, bool inFocus) const
     view.inFocus = inFocus;
     view.mode = d_->mode;
     view.fieldOpen = d_->editing || d_->opened || d_->editingNote || d_->openedExternal || d_->editingExternalNote || d_->zoomed
-                     || d_->isSearching;
+                     || search().isSearching();
     view.editOrDetailOpen = d_->editing || d_->opened || d_->openedExternal;
     view.hasSelection = !d_->selection.isEmpty();
     view.hasSelectedExternal = d_->selectedExternal.has_value();
@@ -81,7 +81,7 @@ KeyPress::Result AppModel::handleKey(const KeyPress& press, bool inFocus)
         }
         break;
     case Kind::ToggleFloats:
-        settings().setFloats(!d_->floats);
+        settings().setFloats(!settings().floats());
         break;
     case Kind::SetMark:
         if (const QList<QUuid> ids = selection().orderedIDs(); !ids.isEmpty())
@@ -100,7 +100,7 @@ KeyPress::Result AppModel::handleKey(const KeyPress& press, bool inFocus)
         go(command.dx);
         break;
     case Kind::ToggleLists:
-        settings().setShowLists(!d_->showLists);
+        settings().setShowLists(!settings().showLists());
         break;
     case Kind::SendToEventually:
         sendToEventually(selection().orderedIDs());

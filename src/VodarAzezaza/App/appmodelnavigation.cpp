@@ -93,7 +93,7 @@ QList<QList<Day>> AppModel::monthWeeks() const
 
 bool AppModel::weekendShares() const
 {
-    if (!d_->splitWeekend)
+    if (!settings().splitWeekend())
         return false;
     const QList<Day> days = weekDays();
     return d_->weekend.contains(days[5].weekday()) && d_->weekend.contains(days[6].weekday());
@@ -271,6 +271,12 @@ void AppModel::refresh(const QDateTime& now)
     Steps::save(*this, true);
     if (carried > 0)
         showToast(number(carried) + QStringLiteral(" rolled over. we've all been there."));
+}
+
+void AppModel::readForSearch()
+{
+    const Transition transition(*this);
+    Steps::readPlanFiles(*this, [](PlannerStore& store, Planner& plan) { store.readForSearch(plan); });
 }
 
 void AppModel::takeInOutsideEdits()

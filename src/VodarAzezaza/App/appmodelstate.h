@@ -18,6 +18,7 @@
 #include "thingclipboard.h"
 #include "thingnotefiles.h"
 #include "thingnotes.h"
+#include "transitionscope.h"
 
 #include <QHash>
 #include <QList>
@@ -46,23 +47,7 @@ struct AppModel::State {
     ~State();
 
     // ---- Transitions ----------------------------------------------------------------
-    // Every operation is one transition: it brings the whole model to its new state
-    // before any change signal goes out, so an observer never sees half an operation;
-    // then each property that ended up different from where it started says so once:
-    // the model's own properties first, the selection's in their place after the
-    // mode, then those of its other parts (the search, the drag, the settings, other
-    // apps' things, focus mode, the lists), each in the order its signals are declared.
-    // Operations that call operations join the outermost transition. A slot that runs
-    // an operation from one of those signals starts a transition of its own, which
-    // emits before the rest of the first one's.
-
-    // A property changed during the transition, and how to tell whether it still differs
-    // from the value it had when the transition began.
-    struct Changed {
-        ModelChanges::Signal signal;
-        std::function<bool()> differs;
-        std::function<void()> tell;  // emits the signal
-    };
+    // The model's one transition (transitionscope.h), which its parts join too.
 
     // Whatever takes a thing away (a delete here or in a sibling app, a move off the
     // board, an undo, a re-read, a roll-over) ends every reference to it once, in the
@@ -83,8 +68,7 @@ struct AppModel::State {
         bool externalNoteThere = false;
     };
 
-    int transitionDepth = 0;
-    QList<Changed> changed;
+    std::unique_ptr<TransitionScope> scope;
     std::optional<TransitionStart> transitionStart;
     // Undo and redo: the anchor goes too when it is no longer selected afterwards.
     bool anchorFollowsSelection = false;
@@ -107,25 +91,16 @@ struct AppModel::State {
     std::optional<QUuid> editingNote;
     std::optional<Place> zoomed;
     std::optional<QString> toast;
-    bool isSearching = false;
-    QString searchText;
-    // Raised whenever what the search read beside the plan changes.
-    quint64 searchedRead = 0;
     EventLines events;
     std::optional<QString> saveError;
     std::optional<QString> syncError;
     QStringList skippedPlanFiles;
     QStringList skippedCalendars;
     bool emptyBannerSpent = false;
-    int firstWeekdaySetting = 0;
-    bool splitWeekend = true;
-    bool showCalendar = false;
-    bool showLists = true;
     std::optional<int> listToDelete;
     bool deletingAllLists = false;
     bool isFocusMode = false;
     FocusSource focusSource;
-    bool floats = true;
     FocusMode::MainWindow mainWindow;
     std::function<void()> openMainWindow;
     NotesModel* notes = nullptr;  // owned by the model as a child
@@ -227,7 +202,6 @@ struct AppModel::State {
 struct AppModel::Steps {
     // ---- Transitions ----------------------------------------------------------------
     static void beginTransition(AppModel& m);
-    static void endTransition(AppModel& m);
     static void endReferencesToLeavers(AppModel& m);
     static QList<Place> boardPlaces(const AppModel& m);
 
@@ -271,42 +245,20 @@ struct AppModel::Steps {
 
 class AppModel::Transition {
 public:
-    explicit Transition(AppModel& model) : model_(model)
-    {
-        if (model_.d_->transitionDepth++ == 0)
-            Steps::beginTransition(model_);
-    }
-    ~Transition() { Steps::endTransition(model_); }
-    Transition(const Transition&) = delete;
-    Transition& operator=(const Transition&) = delete;
+    explicit Transition(AppModel& model) : guard_(*model.d_->scope) {}
 
 private:
-    AppModel& model_;
+    TransitionScope::Guard guard_;
 };
 
 template <class T, class C>
 bool AppModel::assign(T& field, const T& value, C& object, void (C::*changed)())
 {
-    if (field == value)
-        return false;
-    replace(field, T(value), object, changed);
-    return true;
+    return d_->scope->assign(&object, field, value, changed);
 }
 
 template <class T, class C>
 void AppModel::replace(T& field, T&& value, C& object, void (C::*changed)())
 {
-    if (d_->transitionDepth == 0) {
-        field = std::move(value);
-        emit d_->transitions->ended(ModelChanges({ModelChanges::Signal(changed)}));
-        emit(object.*changed)();
-        return;
-    }
-    const ModelChanges::Signal signal(changed);
-    const auto same = [&](const State::Changed& c) { return c.signal == signal; };
-    if (std::none_of(d_->changed.cbegin(), d_->changed.cend(), same)) {
-        d_->changed.append(State::Changed{signal, [&field, was = field] { return !(field == was); },
-                                          [&object, changed] { emit(object.*changed)(); }});
-    }
-    field = std::move(value);
+    d_->scope->replace(&object, field, std::move(value), changed);
 }

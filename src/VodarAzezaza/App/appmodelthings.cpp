@@ -360,7 +360,7 @@ QList<Place> AppModel::columns() const
     }
     for (const Day day : weekDays())
         places.append(Place::onDay(day));
-    if (d_->showLists) {
+    if (settings().showLists()) {
         for (int i = 0; i < d_->planner.lists.size(); ++i)
             places.append(Place::inList(i));
     }

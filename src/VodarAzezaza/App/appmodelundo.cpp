@@ -76,7 +76,7 @@ PlannerStore::FilesRead AppModel::Steps::readPlanFiles(AppModel& m, const std::f
     setPlanner(m, std::move(next));
     m.assign(m.d_->skippedPlanFiles, m.d_->store.skippedFiles(), &AppModel::skippedFilesChanged);
     if (m.d_->store.takeSearchedChanged())
-        m.assign(m.d_->searchedRead, m.d_->searchedRead + 1, m.search(), &PlanSearch::searchedChanged);
+        m.search().searchedReadAgain();
     takeStoreNotices(m);
     return files;
 }

@@ -57,7 +57,7 @@ void FocusMode::enterFocusMode()
     model_.d_->settings->writeFocusLast(true);
     if (model_.d_->mainWindow.window && model_.d_->mainWindow.hide)
         model_.d_->mainWindow.hide();
-    model_.d_->focus->showPanel(model_, model_.d_->floats);
+    model_.d_->focus->showPanel(model_, model_.settings().floats());
 }
 
 void FocusMode::exitFocusMode()
@@ -79,7 +79,7 @@ void FocusMode::exitFocusMode()
 bool FocusMode::reopen()
 {
     if (model_.d_->isFocusMode) {
-        model_.d_->focus->showPanel(model_, model_.d_->floats);
+        model_.d_->focus->showPanel(model_, model_.settings().floats());
         return true;
     }
     return bringMainWindowBack();

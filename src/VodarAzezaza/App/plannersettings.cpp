@@ -2,71 +2,86 @@
 // operation.
 #include "plannersettings.h"
 
-#include "appmodelstate.h"
-#include "appsettings.h"
+#include "appmodel.h"
+#include "boardselection.h"
 #include "focuspanelcontroller.h"
+#include "transitionscope.h"
+
+PlannerSettings::PlannerSettings(TransitionScope& scope, AppSettings& file, const AppSettings::Values& stored,
+                                 AppModel& model)
+    : scope_(scope)
+    , file_(file)
+    , model_(model)
+    , firstWeekdaySetting_(stored.firstWeekday)
+    , splitWeekend_(stored.splitWeekend)
+    , showCalendar_(stored.showCalendar)
+    , showLists_(stored.showLists)
+    , floats_(stored.floats)
+{
+    scope_.join(staticMetaObject, transitionRank);
+}
 
 int PlannerSettings::firstWeekdaySetting() const
 {
-    return model_.d_->firstWeekdaySetting;
+    return firstWeekdaySetting_;
 }
 
 bool PlannerSettings::splitWeekend() const
 {
-    return model_.d_->splitWeekend;
+    return splitWeekend_;
 }
 
 bool PlannerSettings::showCalendar() const
 {
-    return model_.d_->showCalendar;
+    return showCalendar_;
 }
 
 bool PlannerSettings::showLists() const
 {
-    return model_.d_->showLists;
+    return showLists_;
 }
 
 bool PlannerSettings::floats() const
 {
-    return model_.d_->floats;
+    return floats_;
 }
 
 void PlannerSettings::setFirstWeekdaySetting(int weekday)
 {
-    const AppModel::Transition transition(model_);
-    model_.assign(model_.d_->firstWeekdaySetting, weekday, *this, &PlannerSettings::firstWeekdaySettingChanged);
-    model_.d_->settings->writeFirstWeekday(weekday);
-    AppModel::Steps::loadVisible(model_);
+    const TransitionScope::Guard transition(scope_);
+    scope_.assign(this, firstWeekdaySetting_, weekday, &PlannerSettings::firstWeekdaySettingChanged);
+    file_.writeFirstWeekday(weekday);
+    model_.loadVisible();
 }
 
 void PlannerSettings::setSplitWeekend(bool split)
 {
-    model_.assign(model_.d_->splitWeekend, split, *this, &PlannerSettings::splitWeekendChanged);
-    model_.d_->settings->writeSplitWeekend(split);
+    scope_.assign(this, splitWeekend_, split, &PlannerSettings::splitWeekendChanged);
+    file_.writeSplitWeekend(split);
 }
 
 void PlannerSettings::setShowCalendar(bool show)
 {
-    const AppModel::Transition transition(model_);
-    model_.assign(model_.d_->showCalendar, show, *this, &PlannerSettings::showCalendarChanged);
-    model_.d_->settings->writeShowCalendar(show);
+    const TransitionScope::Guard transition(scope_);
+    scope_.assign(this, showCalendar_, show, &PlannerSettings::showCalendarChanged);
+    file_.writeShowCalendar(show);
     model_.refreshEvents();
 }
 
 void PlannerSettings::setShowLists(bool show)
 {
-    const AppModel::Transition transition(model_);
-    model_.assign(model_.d_->showLists, show, *this, &PlannerSettings::showListsChanged);
-    model_.d_->settings->writeShowLists(show);
+    const TransitionScope::Guard transition(scope_);
+    scope_.assign(this, showLists_, show, &PlannerSettings::showListsChanged);
+    file_.writeShowLists(show);
     if (!show)
         model_.selection().dropLists();
 }
 
 void PlannerSettings::setFloats(bool floats)
 {
-    const AppModel::Transition transition(model_);
-    model_.assign(model_.d_->floats, floats, *this, &PlannerSettings::floatsChanged);
-    model_.d_->settings->writeFloats(floats);
-    if (model_.d_->focus->hasPanel())
-        model_.d_->focus->applyFloating(floats);
+    const TransitionScope::Guard transition(scope_);
+    scope_.assign(this, floats_, floats, &PlannerSettings::floatsChanged);
+    file_.writeFloats(floats);
+    if (model_.focus().hasPanel())
+        model_.focus().applyFloating(floats);
 }

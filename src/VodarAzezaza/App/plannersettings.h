@@ -4,14 +4,23 @@
 // its key and runs its reaction in the model, in the same operation, and a signal
 // follows only a change.
 
+#include "appsettings.h"
+
 #include <QObject>
 
 class AppModel;
+class TransitionScope;
 
 class PlannerSettings : public QObject {
     Q_OBJECT
 
 public:
+    // Where its signals go in the model's one notice (transitionscope.h).
+    static constexpr int transitionRank = 50;
+
+    // Starts on the values the settings file holds: no setter runs, no key is written.
+    PlannerSettings(TransitionScope& scope, AppSettings& file, const AppSettings::Values& stored, AppModel& model);
+
     // 0: the locale's first weekday; 1 = Sunday ... 7 = Saturday. Writes "firstWeekday"
     // and loads what is visible.
     int firstWeekdaySetting() const;
@@ -38,7 +47,12 @@ signals:
     void floatsChanged();
 
 private:
-    friend class AppModel;
-    explicit PlannerSettings(AppModel& model) : model_(model) {}
+    TransitionScope& scope_;
+    AppSettings& file_;
     AppModel& model_;
+    int firstWeekdaySetting_;
+    bool splitWeekend_;
+    bool showCalendar_;
+    bool showLists_;
+    bool floats_;
 };

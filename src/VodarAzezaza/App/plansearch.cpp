@@ -1,44 +1,57 @@
 // The search, which needs every week loaded before it can find anything.
 #include "plansearch.h"
 
-#include "appmodelstate.h"
+#include "appmodel.h"
+#include "boardselection.h"
+#include "plannersettings.h"
+#include "transitionscope.h"
 
 #include <algorithm>
 #include <iterator>
 
+PlanSearch::PlanSearch(TransitionScope& scope, AppModel& model) : scope_(scope), model_(model)
+{
+    scope_.join(staticMetaObject, transitionRank);
+}
+
 bool PlanSearch::isSearching() const
 {
-    return model_.d_->isSearching;
+    return isSearching_;
 }
 
 void PlanSearch::setSearching(bool searching)
 {
-    model_.assign(model_.d_->isSearching, searching, *this, &PlanSearch::isSearchingChanged);
+    scope_.assign(this, isSearching_, searching, &PlanSearch::isSearchingChanged);
 }
 
 const QString& PlanSearch::searchText() const
 {
-    return model_.d_->searchText;
+    return searchText_;
 }
 
 void PlanSearch::setSearchText(const QString& text)
 {
-    model_.assign(model_.d_->searchText, text, *this, &PlanSearch::searchTextChanged);
+    scope_.assign(this, searchText_, text, &PlanSearch::searchTextChanged);
 }
 
 void PlanSearch::beginSearch()
 {
-    const AppModel::Transition transition(model_);
-    AppModel::Steps::readPlanFiles(model_, [](PlannerStore& store, Planner& plan) { store.readForSearch(plan); });
+    const TransitionScope::Guard transition(scope_);
+    model_.readForSearch();
     setSearching(true);
+}
+
+void PlanSearch::searchedReadAgain()
+{
+    scope_.replace(this, searchedRead_, searchedRead_ + 1, &PlanSearch::searchedChanged);
 }
 
 QList<SearchHit> PlanSearch::hits(qsizetype most) const
 {
     // The first of all are among the first of each.
-    const QString& text = model_.d_->searchText;
-    QList<SearchHit> inPlan = model_.d_->planner.search(text, most);
-    const QList<SearchHit> read = model_.d_->store.searched().search(text, most);
+    const QString& text = searchText_;
+    QList<SearchHit> inPlan = model_.planner().search(text, most);
+    const QList<SearchHit> read = model_.store().searched().search(text, most);
     if (read.isEmpty())
         return inPlan;
     // Each week and month is in one of the two, so their hits only interleave by place.
@@ -72,7 +85,7 @@ QList<SearchHit> PlanSearch::hits(qsizetype most) const
 
 void PlanSearch::reveal(const Place& place, const QUuid& id)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     setSearching(false);
     switch (place.kind()) {
     case Place::Kind::Day:

@@ -12,11 +12,17 @@
 #include <limits>
 
 class AppModel;
+class TransitionScope;
 
 class PlanSearch : public QObject {
     Q_OBJECT
 
 public:
+    // Where its signals go in the model's one notice (transitionscope.h).
+    static constexpr int transitionRank = 30;
+
+    PlanSearch(TransitionScope& scope, AppModel& model);
+
     bool isSearching() const;
     void setSearching(bool searching);
     const QString& searchText() const;
@@ -32,6 +38,8 @@ public:
     QList<SearchHit> hits(qsizetype most = std::numeric_limits<qsizetype>::max()) const;
     // Shows where a hit lives and selects it; the search ends.
     void reveal(const Place& place, const QUuid& id);
+    // The model read plan files the search had read beside the plan: its hits change.
+    void searchedReadAgain();
 
 signals:
     void isSearchingChanged();
@@ -40,7 +48,10 @@ signals:
     void searchedChanged();
 
 private:
-    friend class AppModel;
-    explicit PlanSearch(AppModel& model) : model_(model) {}
+    TransitionScope& scope_;
     AppModel& model_;
+    bool isSearching_ = false;
+    QString searchText_;
+    // Raised whenever what the search read beside the plan changes.
+    quint64 searchedRead_ = 0;
 };

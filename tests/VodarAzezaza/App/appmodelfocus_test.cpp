@@ -188,50 +188,6 @@ TEST(AppModelFocus, ReopeningShowsWhatThereIsToShow)
     EXPECT_EQ(window.raised, 1);
 }
 
-TEST(AppModelFocus, SearchLoadsEveryWeekAndRevealShowsTheHit)
-{
-    ModelHarness h;
-    const Day far{2025, 6, 11};
-    h.put("2025-W24.md", weekFile(far.monday(), {{far, {"- [ ] find the needle"}}}));
-    AppModel& m = h.start();
-    m.search().setSearchText("needle");
-    ASSERT_TRUE(m.search().hits().isEmpty());
-
-    m.search().beginSearch();
-    EXPECT_TRUE(m.search().isSearching());
-    const QList<SearchHit> hits = m.search().hits();
-    ASSERT_EQ(hits.size(), 1);
-    EXPECT_EQ(m.undoStack().size(), 0);
-    EXPECT_FALSE(m.store().loadedWeeks().contains(far.monday())) << "read to be searched, not loaded";
-
-    m.search().reveal(hits.first().place, hits.first().thing.id);
-    EXPECT_FALSE(m.search().isSearching());
-    EXPECT_EQ(m.mode(), Mode::Week);
-    EXPECT_TRUE(m.weekDays().contains(far));
-    EXPECT_EQ(m.selection().ids(), QSet<QUuid>{hits.first().thing.id});
-    EXPECT_TRUE(m.store().loadedWeeks().contains(far.monday()));
-    const QList<SearchHit> inPlan{SearchHit{Place::onDay(far), *m.planner().thing(hits.first().thing.id)}};
-    EXPECT_EQ(m.search().hits(), inPlan) << "found once, in the plan now";
-
-    // A month: month mode at that month.
-    const QUuid later = *m.add("roughly then", Place::inMonth({2026, 5}));
-    m.search().setSearching(true);
-    m.search().reveal(Place::inMonth({2026, 5}), later);
-    EXPECT_EQ(m.mode(), Mode::Month);
-    EXPECT_EQ(m.anchor(), (Day{2026, 5, 1}));
-    EXPECT_EQ(m.selection().ids(), QSet<QUuid>{later});
-    EXPECT_EQ(m.selection().anchor(), later);
-
-    // A list: the week board with the lists shown.
-    m.settings().setShowLists(false);
-    const QUuid listed = *m.add("someday", Place::inList(0));
-    m.search().reveal(Place::inList(0), listed);
-    EXPECT_EQ(m.mode(), Mode::Week);
-    EXPECT_TRUE(m.settings().showLists());
-    EXPECT_EQ(h.settings().value("showLists"), "true");
-    EXPECT_EQ(m.selection().ids(), QSet<QUuid>{listed});
-}
-
 TEST(AppModelFocus, TheAddLinkAddsWhatItCarries)
 {
     const Day april{2026, 4, 10};

@@ -1011,7 +1011,9 @@ TEST_F(AppModelSync, ManyOldTombstonesArePurgedAfterTheStartStepByStep)
     ASSERT_GT(left(), tombstones - FamilyStore::housekeepingStep - 1) << "the open purged one step";
     AppModel& m = started();
     EXPECT_TRUE(waitUntil([&] { return left() == 0; }, 10'000)) << left() << " left";
-    EXPECT_FALSE(h.family().housekeepingLeft());
+    // A step that purged a whole batch cannot know it was the last: the next one finds
+    // nothing and ends the housekeeping.
+    EXPECT_TRUE(waitUntil([&] { return !h.family().housekeepingLeft(); }, 10'000));
     EXPECT_EQ(m.syncError(), std::nullopt);
 }
 
