@@ -100,7 +100,6 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->scope->join(staticMetaObject, 0);
     d_->scope->join(staticMetaObject, 20, QMetaMethod::fromSignal(&AppModel::editingChanged).methodIndex());
     d_->scope->join(BoardSelection::staticMetaObject, 10);
-    d_->scope->join(BoardDrag::staticMetaObject, 40);
     d_->scope->join(OtherApps::staticMetaObject, 60);
     d_->scope->join(FocusMode::staticMetaObject, 70);
     d_->scope->join(PlannerLists::staticMetaObject, 80);
@@ -111,7 +110,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->thingNotes.reset(new ThingNotes(*this));
     d_->thingClipboard.reset(new ThingClipboard(*this));
     d_->lists.reset(new PlannerLists(*this));
-    d_->drag.reset(new BoardDrag(*this));
+    d_->drag = std::make_unique<BoardDrag>(*d_->scope, *this);
     d_->search = std::make_unique<PlanSearch>(*d_->scope, *this);
     d_->noteFiles = std::make_unique<ThingNoteFiles>(notesFolder, services.writesFiles);
     d_->incomingNotes = new IncomingNotes(*d_->noteFiles, this);

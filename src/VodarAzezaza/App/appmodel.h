@@ -161,6 +161,8 @@ public:
     // How many times the model has read the family store back.
     int familyRefreshes() const;
 
+    // Loads the weeks of these days, for things that go there.
+    void loadWeeksOf(const QList<Day>& days);
     // Loads the weeks and the month the board shows, after a change of how it is laid out.
     void loadVisible();
 
@@ -381,7 +383,6 @@ private:
     friend class ThingNotes;
     friend class ThingClipboard;
     friend class PlannerLists;
-    friend class BoardDrag;
     friend class BoardSelection;
     // Stores the value; unless it is equal, the signal of the model or of one of its
     // parts follows, at the end of the transition when one runs, else at once.

@@ -110,8 +110,6 @@ struct AppModel::State {
     std::optional<Day> pinnedToday;
     bool ownChangePending = false;
     QMap<QString, SharedThing> tickedExternal;
-    QSet<QUuid> dragging;
-    std::optional<SharedThing> draggingExternal;
     std::optional<QString> selectedExternal;
     QMap<QString, int> externalSlots;
     // The last publication met another app's lock past its wait.

@@ -421,6 +421,12 @@ QString AppModel::label(const Place& place) const
 }
 
 // Loads the Monday-based week of each day (no undo step; the snapshots get it too).
+void AppModel::loadWeeksOf(const QList<Day>& days)
+{
+    const Transition transition(*this);
+    Steps::loadWeeksOf(*this, days);
+}
+
 void AppModel::Steps::loadWeeksOf(AppModel& m, const QList<Day>& days)
 {
     readPlanFiles(m, [&](PlannerStore& store, Planner& plan) {

@@ -3,7 +3,10 @@
 // own things landed there or left; and the one way records from outside become things.
 #include "boarddrag.h"
 
-#include "appmodelstate.h"
+#include "appmodel.h"
+#include "boardselection.h"
+#include "otherapps.h"
+#include "transitionscope.h"
 #include "logcategories.h"
 #include "pembythings.h"
 #include "textutil.h"
@@ -56,48 +59,53 @@ struct Anchor {
 
 } // namespace
 
+BoardDrag::BoardDrag(TransitionScope& scope, AppModel& model) : scope_(scope), model_(model)
+{
+    scope_.join(staticMetaObject, transitionRank);
+}
+
 bool BoardDrag::isDraggingInside() const
 {
-    return !model_.d_->dragging.isEmpty() || model_.d_->draggingExternal.has_value();
+    return !dragging_.isEmpty() || draggingExternal_.has_value();
 }
 
 const QSet<QUuid>& BoardDrag::dragging() const
 {
-    return model_.d_->dragging;
+    return dragging_;
 }
 
 void BoardDrag::setDragging(const QSet<QUuid>& ids)
 {
-    model_.assign(model_.d_->dragging, ids, *this, &BoardDrag::draggingChanged);
+    scope_.assign(this, dragging_, ids, &BoardDrag::draggingChanged);
 }
 
 const std::optional<SharedThing>& BoardDrag::draggingExternal() const
 {
-    return model_.d_->draggingExternal;
+    return draggingExternal_;
 }
 
 void BoardDrag::setDraggingExternal(const std::optional<SharedThing>& thing)
 {
-    model_.assign(model_.d_->draggingExternal, thing, *this, &BoardDrag::draggingExternalChanged);
+    scope_.assign(this, draggingExternal_, thing, &BoardDrag::draggingExternalChanged);
 }
 
 QString BoardDrag::beginDrag(const QUuid& id)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     setDraggingExternal(std::nullopt);
-    if (model_.d_->selection.contains(id)) {
-        setDragging(model_.d_->selection);
+    if (model_.selection().ids().contains(id)) {
+        setDragging(model_.selection().ids());
     } else {
         model_.selection().select(id);
         setDragging({id});
     }
-    const auto thing = model_.d_->planner.thing(id);
+    const auto thing = model_.planner().thing(id);
     return thing ? thing->title : QString();
 }
 
 QString BoardDrag::beginExternalDrag(const SharedThing& thing)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     qCInfo(lcDrag, "family drag began: %s", qUtf8Printable(thing.id));
     model_.selection().clear();
     model_.otherApps().setSelectedExternal(thing.id);
@@ -108,7 +116,7 @@ QString BoardDrag::beginExternalDrag(const SharedThing& thing)
 
 void BoardDrag::endDrag()
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     // A drag that was cancelled, or let go outside every target, must not make the next
     // drop from another program move these things instead of taking its text.
     setDragging({});
@@ -117,21 +125,21 @@ void BoardDrag::endDrag()
 
 bool BoardDrag::drop(const QStringList& texts, const Place& place, std::optional<int> before, bool externalAbove)
 {
-    const AppModel::Transition transition(model_);
-    const Place today = Place::onDay(model_.d_->today);
-    const QList<QUuid> mine = idsOf(model_.d_->planner.things(today));
+    const TransitionScope::Guard transition(scope_);
+    const Place today = Place::onDay(model_.today());
+    const QList<QUuid> mine = idsOf(model_.planner().things(today));
     const int n = int(mine.size());
     const bool ontoToday = place == today;
     const int target = ontoToday ? before.value_or(n) : 0;
-    const QSet<QUuid> landing = model_.d_->dragging;
+    const QSet<QUuid> landing = dragging_;
 
     // Only own things that move shift today's own rows under the other apps' things.
     // Another app's thing that moves sets its own slot, and text from outside lands
     // after the last row, where it pushes nobody down.
     QList<Anchor> anchors;
-    if (!model_.d_->draggingExternal && !landing.isEmpty()) {
+    if (!draggingExternal_ && !landing.isEmpty()) {
         for (const SharedThing& other : model_.otherApps().todayFromOthers()) {
-            const int stored = model_.d_->externalSlots.value(other.id, n);
+            const int stored = model_.otherApps().externalSlots().value(other.id, n);
             const int slot = std::min(stored, n);
             Anchor anchor;
             anchor.id = other.id;
@@ -156,7 +164,7 @@ bool BoardDrag::drop(const QStringList& texts, const Place& place, std::optional
     if (!taken || anchors.isEmpty())
         return taken;
 
-    const QList<QUuid> after = idsOf(model_.d_->planner.things(today));
+    const QList<QUuid> after = idsOf(model_.planner().things(today));
     std::optional<int> firstLanded;
     for (int i = 0; i < after.size(); ++i) {
         if (landing.contains(after[i])) {
@@ -164,7 +172,7 @@ bool BoardDrag::drop(const QStringList& texts, const Place& place, std::optional
             break;
         }
     }
-    QMap<QString, int> remembered = model_.d_->externalSlots;
+    QMap<QString, int> remembered = model_.otherApps().externalSlots();
     for (const Anchor& anchor : anchors) {
         std::optional<int> slot;
         switch (anchor.kind) {
@@ -189,12 +197,12 @@ bool BoardDrag::drop(const QStringList& texts, const Place& place, std::optional
 
 bool BoardDrag::dropped(const QStringList& texts, const Place& place, std::optional<int> before)
 {
-    const QString external = model_.d_->draggingExternal ? model_.d_->draggingExternal->id : QStringLiteral("-");
+    const QString external = draggingExternal_ ? draggingExternal_->id : QStringLiteral("-");
     qCInfo(lcDrag, "drop on %s external=%s own=%lld", qUtf8Printable(describe(place)), qUtf8Printable(external),
-           qlonglong(model_.d_->dragging.size()));
+           qlonglong(dragging_.size()));
 
-    if (model_.d_->draggingExternal) {
-        const SharedThing other = *model_.d_->draggingExternal;
+    if (draggingExternal_) {
+        const SharedThing other = *draggingExternal_;
         const auto day = place.day();
         if (!day) {
             endDrag();
@@ -212,7 +220,7 @@ bool BoardDrag::dropped(const QStringList& texts, const Place& place, std::optio
         return true;
     }
 
-    if (model_.d_->dragging.isEmpty()) {
+    if (dragging_.isEmpty()) {
         QList<PembyThing> things;
         for (const QString& text : texts)
             things.append(PembyThings::parse(text));
@@ -223,15 +231,15 @@ bool BoardDrag::dropped(const QStringList& texts, const Place& place, std::optio
 
     QList<QUuid> ids;
     for (const QUuid& id : model_.selection().orderedIDs()) {
-        if (model_.d_->dragging.contains(id))
+        if (dragging_.contains(id))
             ids.append(id);
     }
     if (ids.isEmpty())
-        ids = inPlanOrder(model_.d_->planner, model_.d_->dragging);
+        ids = inPlanOrder(model_.planner(), dragging_);
     // The target week's file keeps its other things only when the week is in the plan
     // before it is saved.
     if (const auto day = place.day())
-        AppModel::Steps::loadWeeksOf(model_, {*day});
+        model_.loadWeeksOf({*day});
     model_.commit([&](Planner& plan) { plan.move(ids, place, before); });
     endDrag();
     return true;
@@ -240,12 +248,12 @@ bool BoardDrag::dropped(const QStringList& texts, const Place& place, std::optio
 // Whether things can be added there: a list must be one of the plan's.
 bool BoardDrag::takesThings(const Place& place) const
 {
-    return !place.isList() || (place.listIndex() >= 0 && place.listIndex() < model_.d_->planner.lists.size());
+    return !place.isList() || (place.listIndex() >= 0 && place.listIndex() < model_.planner().lists.size());
 }
 
 bool BoardDrag::addThings(const QList<PembyThing>& things, const Place& place)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     return !addNewThings(things, place).isEmpty();
 }
 
@@ -294,7 +302,7 @@ QList<QUuid> BoardDrag::addNewThings(const QList<PembyThing>& records, const Pla
         return {};
 
     if (const auto day = place.day())
-        AppModel::Steps::loadWeeksOf(model_, {*day});
+        model_.loadWeeksOf({*day});
     QList<QUuid> added;
     model_.commit([&](Planner& plan) {
         for (const Thing& thing : things) {

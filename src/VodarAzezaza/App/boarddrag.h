@@ -17,12 +17,18 @@
 
 class AppModel;
 class Place;
+class TransitionScope;
 struct PembyThing;
 
 class BoardDrag : public QObject {
     Q_OBJECT
 
 public:
+    // Where its signals go in the model's one notice (transitionscope.h).
+    static constexpr int transitionRank = 40;
+
+    BoardDrag(TransitionScope& scope, AppModel& model);
+
     // Own things or another app's thing are being dragged from this window: a drop then
     // moves them and reads no text.
     bool isDraggingInside() const;
@@ -51,23 +57,24 @@ public:
     const std::optional<SharedThing>& draggingExternal() const;
     void setDraggingExternal(const std::optional<SharedThing>& thing);
 
-signals:
-    void draggingChanged();
-    void draggingExternalChanged();
-
-private:
-    friend class AppModel;
-    friend class ThingClipboard;
-    explicit BoardDrag(AppModel& model) : model_(model) {}
-
-    bool dropped(const QStringList& texts, const Place& place, std::optional<int> before);
     // The ids of the things added, in order; the add links use it too. `noteIDs`: the
     // note files already written for the records (none each: no rich note), instead of
     // writing their rich text here; `noteFailure` why one could not be.
     QList<QUuid> addNewThings(const QList<PembyThing>& things, const Place& place);
     QList<QUuid> addNewThings(const QList<PembyThing>& things, const Place& place,
                               const QList<std::optional<QString>>& noteIDs, std::optional<QString> noteFailure);
+    // Whether things can land in the place (a list that is there, or any day or month).
     bool takesThings(const Place& place) const;
 
+signals:
+    void draggingChanged();
+    void draggingExternalChanged();
+
+private:
+    bool dropped(const QStringList& texts, const Place& place, std::optional<int> before);
+
+    TransitionScope& scope_;
     AppModel& model_;
+    QSet<QUuid> dragging_;
+    std::optional<SharedThing> draggingExternal_;
 };

@@ -50,6 +50,11 @@ public:
     // Without text or rich text the note goes, file and all. False when the note could
     // not be written (the save error says why), so the caller keeps it due.
     bool saveExternalNote(const QString& id, const std::optional<QByteArray>& rtf, const QString& plain);
+    // Keeps where each other app's thing stands among today's own things (a drop moved
+    // them), under "order.otherApps".
+    void setExternalSlots(const QMap<QString, int>& remembered);
+    // The slot of one other app's thing (below 0 is 0); none forgets it.
+    void setSlot(const QString& id, std::optional<int> slot);
     // "todo" is "Pemby Todo"; any other tag is shown as it is.
     static QString appName(const QString& sourceApp);
 
@@ -61,15 +66,12 @@ signals:
 
 private:
     friend class AppModel;
-    friend class BoardDrag;
     explicit OtherApps(AppModel& model) : model_(model) {}
 
     // The selected other app's thing while today's column still shows it.
     std::optional<SharedThing> shownSelectedExternal() const;
-    void setSlot(const QString& id, std::optional<int> slot);
     bool externalChangeFailed(const std::optional<QString>& failure, const QString& text);
     static QString changeFailedText(const QString& sourceApp);
-    void setExternalSlots(const QMap<QString, int>& remembered);
 
     AppModel& model_;
 };
