@@ -102,14 +102,13 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->scope->join(BoardSelection::staticMetaObject, 10);
     d_->scope->join(OtherApps::staticMetaObject, 60);
     d_->scope->join(FocusMode::staticMetaObject, 70);
-    d_->scope->join(PlannerLists::staticMetaObject, 80);
     d_->scope->setHooks([this] { Steps::beginTransition(*this); }, [this] { Steps::endReferencesToLeavers(*this); });
     d_->boardSelection.reset(new BoardSelection(*this));
     d_->otherApps.reset(new OtherApps(*this));
     d_->focusMode.reset(new FocusMode(*this));
     d_->thingNotes.reset(new ThingNotes(*this));
     d_->thingClipboard.reset(new ThingClipboard(*this));
-    d_->lists.reset(new PlannerLists(*this));
+    d_->lists = std::make_unique<PlannerLists>(*d_->scope, *this);
     d_->drag = std::make_unique<BoardDrag>(*d_->scope, *this);
     d_->search = std::make_unique<PlanSearch>(*d_->scope, *this);
     d_->noteFiles = std::make_unique<ThingNoteFiles>(notesFolder, services.writesFiles);

@@ -382,7 +382,6 @@ private:
     friend class FocusMode;
     friend class ThingNotes;
     friend class ThingClipboard;
-    friend class PlannerLists;
     friend class BoardSelection;
     // Stores the value; unless it is equal, the signal of the model or of one of its
     // parts follows, at the end of the transition when one runs, else at once.

@@ -97,8 +97,6 @@ struct AppModel::State {
     QStringList skippedPlanFiles;
     QStringList skippedCalendars;
     bool emptyBannerSpent = false;
-    std::optional<int> listToDelete;
-    bool deletingAllLists = false;
     bool isFocusMode = false;
     FocusSource focusSource;
     FocusMode::MainWindow mainWindow;
@@ -120,14 +118,6 @@ struct AppModel::State {
     bool writesFiles = true;
 
     // ---- What the model keeps between operations ------------------------------------
-
-    // The list a delete confirmation is on screen for: its index and its name when
-    // asked, so a re-read or an undo in between cannot make it delete another list.
-    struct ListDeleteRequest {
-        int index = 0;
-        QString name;
-    };
-    std::optional<ListDeleteRequest> listDeleteRequest;
 
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<BoardSelection> boardSelection;

@@ -4,15 +4,22 @@
 // stays. A part of the model: each change is one of its operations.
 
 #include <QObject>
+#include <QString>
 
 #include <optional>
 
 class AppModel;
+class TransitionScope;
 
 class PlannerLists : public QObject {
     Q_OBJECT
 
 public:
+    // Where its signals go in the model's one notice (transitionscope.h).
+    static constexpr int transitionRank = 80;
+
+    PlannerLists(TransitionScope& scope, AppModel& model);
+
     // Shows the lists and adds one with the first free name; at the cap only says so.
     void addList();
     void renameList(int index, const QString& name);
@@ -37,7 +44,16 @@ signals:
     void deletingAllListsChanged();
 
 private:
-    friend class AppModel;
-    explicit PlannerLists(AppModel& model) : model_(model) {}
+    // The list a delete confirmation is on screen for: its index and its name when
+    // asked, so a re-read or an undo in between cannot make it delete another list.
+    struct ListDeleteRequest {
+        int index = 0;
+        QString name;
+    };
+
+    TransitionScope& scope_;
     AppModel& model_;
+    std::optional<int> listToDelete_;
+    bool deletingAllLists_ = false;
+    std::optional<ListDeleteRequest> listDeleteRequest_;
 };
