@@ -101,11 +101,9 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->scope->join(staticMetaObject, 20, QMetaMethod::fromSignal(&AppModel::editingChanged).methodIndex());
     d_->scope->join(BoardSelection::staticMetaObject, 10);
     d_->scope->join(OtherApps::staticMetaObject, 60);
-    d_->scope->join(FocusMode::staticMetaObject, 70);
     d_->scope->setHooks([this] { Steps::beginTransition(*this); }, [this] { Steps::endReferencesToLeavers(*this); });
     d_->boardSelection.reset(new BoardSelection(*this));
     d_->otherApps.reset(new OtherApps(*this));
-    d_->focusMode.reset(new FocusMode(*this));
     d_->thingNotes.reset(new ThingNotes(*this));
     d_->thingClipboard.reset(new ThingClipboard(*this));
     d_->lists = std::make_unique<PlannerLists>(*d_->scope, *this);
@@ -118,7 +116,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->zone = services.zone;
     d_->localeFirstWeekday = services.firstWeekday.value_or(systemFirstWeekday());
     d_->weekend = services.weekend.value_or(systemWeekend());
-    d_->activateApp = std::move(services.activateApp);
+    d_->focusMode = std::make_unique<FocusMode>(*d_->scope, *d_->settings, std::move(services.activateApp), *this);
     sync_ = std::make_unique<SyncState>();
     d_->clipboard = services.clipboard ? std::move(services.clipboard) : pemby::systemClipboard();
     d_->takeHandoff = std::move(services.takeHandoff);

@@ -379,7 +379,6 @@ private:
     class Transition;
     friend class Transition;
     friend class OtherApps;
-    friend class FocusMode;
     friend class ThingNotes;
     friend class ThingClipboard;
     friend class BoardSelection;

@@ -97,10 +97,6 @@ struct AppModel::State {
     QStringList skippedPlanFiles;
     QStringList skippedCalendars;
     bool emptyBannerSpent = false;
-    bool isFocusMode = false;
-    FocusSource focusSource;
-    FocusMode::MainWindow mainWindow;
-    std::function<void()> openMainWindow;
     NotesModel* notes = nullptr;  // owned by the model as a child
     QList<Planner> undoStack;
     QList<Planner> redoStack;
@@ -172,7 +168,6 @@ struct AppModel::State {
     QTimeZone zone;
     int localeFirstWeekday = 2;
     QSet<int> weekend;
-    std::function<void()> activateApp;
 
     // ---- What the model is made on -------------------------------------------------
     // Last, so that they go first, before the parts and the timers above.

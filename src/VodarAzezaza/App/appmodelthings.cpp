@@ -347,7 +347,7 @@ void AppModel::copyFromMenu(const QUuid& id)
 
 QList<Place> AppModel::columns() const
 {
-    if (d_->isFocusMode)
+    if (focusMode().isFocusMode())
         return {focusPlace()};
     QList<Place> places;
     if (d_->mode == Mode::Month) {
@@ -369,7 +369,7 @@ QList<Place> AppModel::columns() const
 
 Place AppModel::placeForNew() const
 {
-    if (d_->isFocusMode)
+    if (focusMode().isFocusMode())
         return focusPlace();
     // Where the board has a column to type into: the month board's days are cells,
     // so a new thing there goes into the month's own column.
@@ -388,13 +388,13 @@ Place AppModel::placeForNew() const
 
 Place AppModel::focusPlace() const
 {
-    switch (d_->focusSource.kind()) {
+    switch (focusMode().focusSource().kind()) {
     case FocusSource::Kind::Today:
         return Place::onDay(d_->today);
     case FocusSource::Kind::Tomorrow:
         return Place::onDay(d_->today.adding(1));
     case FocusSource::Kind::List: {
-        const int index = d_->focusSource.listIndex();
+        const int index = focusMode().focusSource().listIndex();
         return Place::inList(index >= 0 && index < d_->planner.lists.size() ? index : 0);
     }
     }

@@ -44,7 +44,7 @@ int BoardSelection::shownOf(const Place& place, int things) const
 {
     const AppModel::State& d = *model_.d_;
     // The focus panel and the month's own column never fold.
-    if (d.isFocusMode || d.mode == Mode::Notes)
+    if (model_.focusMode().isFocusMode() || d.mode == Mode::Notes)
         return things;
     if (d.mode == Mode::Month)
         return place.isDay() ? std::min(things, monthCellThings) : things;
@@ -73,7 +73,7 @@ bool BoardSelection::hasRow(const QUuid& id) const
         return false;
     const AppModel::State& d = *model_.d_;
     // A month cell draws its lines; only the month's own column has rows.
-    return d.isFocusMode || d.mode != Mode::Month || !model_.d_->planner.locate(id)->place.isDay();
+    return model_.focusMode().isFocusMode() || d.mode != Mode::Month || !model_.d_->planner.locate(id)->place.isDay();
 }
 
 void BoardSelection::setRoom(const Place& place, std::optional<int> lines)

@@ -1,85 +1,97 @@
 // Focus mode, which trades the main window for the small panel of one place.
 #include "focusmode.h"
 
-#include "plansearch.h"
-#include "appmodelstate.h"
+#include "appmodel.h"
 #include "appsettings.h"
+#include "boardselection.h"
 #include "focuspanelcontroller.h"
+#include "plannersettings.h"
+#include "plansearch.h"
+#include "transitionscope.h"
+
+FocusMode::FocusMode(TransitionScope& scope, AppSettings& file, std::function<void()> activateApp, AppModel& model)
+    : scope_(scope)
+    , file_(file)
+    , activateApp_(std::move(activateApp))
+    , model_(model)
+{
+    scope_.join(staticMetaObject, transitionRank);
+}
 
 void FocusMode::setMainWindow(MainWindow window)
 {
-    model_.d_->mainWindow = std::move(window);
+    mainWindow_ = std::move(window);
 }
 
 void FocusMode::setOpenMainWindow(std::function<void()> open)
 {
-    model_.d_->openMainWindow = std::move(open);
+    openMainWindow_ = std::move(open);
 }
 
 bool FocusMode::isFocusMode() const
 {
-    return model_.d_->isFocusMode;
+    return isFocusMode_;
 }
 
 const FocusSource& FocusMode::focusSource() const
 {
-    return model_.d_->focusSource;
+    return focusSource_;
 }
 
 void FocusMode::setFocusSource(const FocusSource& source)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     if (source.kind() == FocusSource::Kind::Tomorrow)
-        AppModel::Steps::loadWeeksOf(model_, {model_.d_->today.adding(1)});
-    model_.assign(model_.d_->focusSource, source, *this, &FocusMode::focusSourceChanged);
+        model_.loadWeeksOf({model_.today().adding(1)});
+    scope_.assign(this, focusSource_, source, &FocusMode::focusSourceChanged);
     model_.selection().clear();
     model_.setEditing(std::nullopt);
 }
 
 void FocusMode::enterFocusMode()
 {
-    const AppModel::Transition transition(model_);
-    if (model_.d_->isFocusMode)
+    const TransitionScope::Guard transition(scope_);
+    if (isFocusMode_)
         return;
     // A list deleted since it was chosen: today instead of the first list in its place.
-    if (model_.d_->focusSource.kind() == FocusSource::Kind::List
-        && (model_.d_->focusSource.listIndex() < 0 || model_.d_->focusSource.listIndex() >= model_.d_->planner.lists.size()))
-        model_.assign(model_.d_->focusSource, FocusSource::today(), *this, &FocusMode::focusSourceChanged);
-    if (model_.d_->focusSource.kind() == FocusSource::Kind::Tomorrow)
-        AppModel::Steps::loadWeeksOf(model_, {model_.d_->today.adding(1)});
-    model_.assign(model_.d_->isFocusMode, true, *this, &FocusMode::isFocusModeChanged);
+    if (focusSource_.kind() == FocusSource::Kind::List
+        && (focusSource_.listIndex() < 0 || focusSource_.listIndex() >= model_.planner().lists.size()))
+        scope_.assign(this, focusSource_, FocusSource::today(), &FocusMode::focusSourceChanged);
+    if (focusSource_.kind() == FocusSource::Kind::Tomorrow)
+        model_.loadWeeksOf({model_.today().adding(1)});
+    scope_.assign(this, isFocusMode_, true, &FocusMode::isFocusModeChanged);
     model_.setOpened(std::nullopt);
     model_.setOpenedExternal(std::nullopt);
     model_.setEditing(std::nullopt);
     model_.setZoomed(std::nullopt);
     model_.search().setSearching(false);
     model_.selection().clear();
-    model_.d_->settings->writeFocusLast(true);
-    if (model_.d_->mainWindow.window && model_.d_->mainWindow.hide)
-        model_.d_->mainWindow.hide();
-    model_.d_->focus->showPanel(model_, model_.settings().floats());
+    file_.writeFocusLast(true);
+    if (mainWindow_.window && mainWindow_.hide)
+        mainWindow_.hide();
+    model_.focus().showPanel(model_, model_.settings().floats());
 }
 
 void FocusMode::exitFocusMode()
 {
-    const AppModel::Transition transition(model_);
-    if (!model_.d_->isFocusMode)
+    const TransitionScope::Guard transition(scope_);
+    if (!isFocusMode_)
         return;
-    model_.assign(model_.d_->isFocusMode, false, *this, &FocusMode::isFocusModeChanged);
+    scope_.assign(this, isFocusMode_, false, &FocusMode::isFocusModeChanged);
     model_.setOpened(std::nullopt);
     model_.setOpenedExternal(std::nullopt);
     model_.setEditing(std::nullopt);
-    model_.d_->settings->writeFocusLast(false);
-    model_.d_->focus->hidePanel();
+    file_.writeFocusLast(false);
+    model_.focus().hidePanel();
     bringMainWindowBack();
-    if (model_.d_->activateApp)
-        model_.d_->activateApp();
+    if (activateApp_)
+        activateApp_();
 }
 
 bool FocusMode::reopen()
 {
-    if (model_.d_->isFocusMode) {
-        model_.d_->focus->showPanel(model_, model_.settings().floats());
+    if (isFocusMode_) {
+        model_.focus().showPanel(model_, model_.settings().floats());
         return true;
     }
     return bringMainWindowBack();
@@ -88,12 +100,12 @@ bool FocusMode::reopen()
 // The main window to the front, or a new one; false when there is no way to show one.
 bool FocusMode::bringMainWindowBack()
 {
-    if (model_.d_->mainWindow.window && model_.d_->mainWindow.bringToFront) {
-        model_.d_->mainWindow.bringToFront();
+    if (mainWindow_.window && mainWindow_.bringToFront) {
+        mainWindow_.bringToFront();
         return true;
     }
-    if (model_.d_->openMainWindow) {
-        model_.d_->openMainWindow();
+    if (openMainWindow_) {
+        openMainWindow_();
         return true;
     }
     return false;

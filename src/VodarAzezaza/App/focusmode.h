@@ -11,11 +11,19 @@
 #include <functional>
 
 class AppModel;
+class AppSettings;
+class TransitionScope;
 
 class FocusMode : public QObject {
     Q_OBJECT
 
 public:
+    // Where its signals go in the model's one notice (transitionscope.h).
+    static constexpr int transitionRank = 70;
+
+    // `activateApp` brings the app to the front, when the desktop can.
+    FocusMode(TransitionScope& scope, AppSettings& file, std::function<void()> activateApp, AppModel& model);
+
     // The main window as the model drives it around focus mode, set by the window's view
     // once attached. `window` only tells whether it still exists.
     struct MainWindow {
@@ -44,9 +52,14 @@ signals:
     void focusSourceChanged();
 
 private:
-    friend class AppModel;
-    explicit FocusMode(AppModel& model) : model_(model) {}
     bool bringMainWindowBack();
 
+    TransitionScope& scope_;
+    AppSettings& file_;
+    std::function<void()> activateApp_;
     AppModel& model_;
+    bool isFocusMode_ = false;
+    FocusSource focusSource_;
+    MainWindow mainWindow_;
+    std::function<void()> openMainWindow_;
 };
