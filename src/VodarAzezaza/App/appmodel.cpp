@@ -104,13 +104,11 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->scope->setHooks([this] { Steps::beginTransition(*this); }, [this] { Steps::endReferencesToLeavers(*this); });
     d_->boardSelection.reset(new BoardSelection(*this));
     d_->otherApps.reset(new OtherApps(*this));
-    d_->thingNotes.reset(new ThingNotes(*this));
-    d_->thingClipboard.reset(new ThingClipboard(*this));
     d_->lists = std::make_unique<PlannerLists>(*d_->scope, *this);
     d_->drag = std::make_unique<BoardDrag>(*d_->scope, *this);
     d_->search = std::make_unique<PlanSearch>(*d_->scope, *this);
-    d_->noteFiles = std::make_unique<ThingNoteFiles>(notesFolder, services.writesFiles);
-    d_->incomingNotes = new IncomingNotes(*d_->noteFiles, this);
+    d_->thingNotes = std::make_unique<ThingNotes>(*d_->scope, notesFolder, services.writesFiles, *this);
+    d_->incomingNotes = new IncomingNotes(d_->thingNotes->files(), this);
     d_->readEvents = services.readEvents ? std::move(services.readEvents) : calendarRead(services.zone);
     d_->clock = std::move(services.now);
     d_->zone = services.zone;
@@ -118,7 +116,8 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->weekend = services.weekend.value_or(systemWeekend());
     d_->focusMode = std::make_unique<FocusMode>(*d_->scope, *d_->settings, std::move(services.activateApp), *this);
     sync_ = std::make_unique<SyncState>();
-    d_->clipboard = services.clipboard ? std::move(services.clipboard) : pemby::systemClipboard();
+    d_->thingClipboard = std::make_unique<ThingClipboard>(
+        *d_->scope, services.clipboard ? std::move(services.clipboard) : pemby::systemClipboard(), *this);
     d_->takeHandoff = std::move(services.takeHandoff);
     if (!d_->takeHandoff)
         d_->takeHandoff = [] { return PembyThings::takeHandoff(); };
@@ -197,7 +196,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
 
     // A save killed midway leaves its temporary file; the next start clears those away.
     if (d_->writesFiles) {
-        for (const QString& folder : {d_->store.folder(), d_->notes->store().directory(), d_->noteFiles->folder()}) {
+        for (const QString& folder : {d_->store.folder(), d_->notes->store().directory(), d_->thingNotes->files().folder()}) {
             for (const QString& name : pemby::removeStaleTemporaryFiles(folder))
                 qCInfo(lcStore) << "removed the temporary file" << name << "a save left in" << folder;
         }
@@ -372,7 +371,7 @@ const PlanSearch& AppModel::search() const
 
 const QString& AppModel::notesFolder() const
 {
-    return d_->noteFiles->folder();
+    return d_->thingNotes->files().folder();
 }
 
 NotesModel& AppModel::notes()

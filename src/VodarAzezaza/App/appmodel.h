@@ -176,6 +176,11 @@ public:
     // the plan then differs, keeps the old plan for undo (at most 100), empties redo and
     // saves. A change that changes nothing leaves no trace.
     void commit(const std::function<void(Planner&)>& change);
+    // Changes the plan and every undo and redo snapshot alike, and saves, with no undo
+    // step: for what undo must never take back (a note's file as it was saved).
+    void keepAsSaved(const std::function<void(Planner&)>& change);
+    // The footnote's save error, which a part's failed save puts up (and takes down).
+    void setSaveError(const std::optional<QString>& error);
     // Puts up the toast; it goes after toastDuration, and a newer toast replaces it and
     // gets its own full time.
     void showToast(const QString& toast);
@@ -379,8 +384,6 @@ private:
     class Transition;
     friend class Transition;
     friend class OtherApps;
-    friend class ThingNotes;
-    friend class ThingClipboard;
     friend class BoardSelection;
     // Stores the value; unless it is equal, the signal of the model or of one of its
     // parts follows, at the end of the transition when one runs, else at once.

@@ -37,7 +37,6 @@
 #include <optional>
 
 class AppSettings;
-class PembyClipboard;
 class PembySyncObserver;
 class ReminderCenter;
 
@@ -125,10 +124,8 @@ struct AppModel::State {
     std::unique_ptr<PlannerLists> lists;
     std::unique_ptr<BoardDrag> drag;
     std::unique_ptr<PlanSearch> search;
-    std::unique_ptr<ThingNoteFiles> noteFiles;
     // Rich notes of things coming in from outside, on their way to the notes folder.
     IncomingNotes* incomingNotes = nullptr;
-    std::unique_ptr<PembyClipboard> clipboard;
     // Why the last roll-over was held back, while it is.
     std::optional<QString> rollOverHeld;
     // What the plan store did of its own accord the last time it took in outside

@@ -55,6 +55,21 @@ void carryFiles(Planner& snapshot, const Planner& from, const PlannerStore::File
 // Every read of plan files goes through here. Whatever the files brought in is
 // carried into the undo and redo snapshots too, so undo never empties a week loaded
 // since a snapshot was taken nor reverts an edit made outside.
+void AppModel::keepAsSaved(const std::function<void(Planner&)>& change)
+{
+    const Transition transition(*this);
+    Planner next = d_->planner;
+    change(next);
+    Steps::setPlanner(*this, std::move(next));
+    Steps::patchSnapshots(*this, change);
+    Steps::save(*this, true);
+}
+
+void AppModel::setSaveError(const std::optional<QString>& error)
+{
+    assign(d_->saveError, error, &AppModel::saveErrorChanged);
+}
+
 PlannerStore::FilesRead AppModel::Steps::readPlanFiles(AppModel& m, const std::function<void(PlannerStore&, Planner&)>& read)
 {
     Planner next = m.d_->planner;

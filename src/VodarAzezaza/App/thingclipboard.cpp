@@ -1,7 +1,12 @@
 // The clipboard, which carries things with their notes.
 #include "thingclipboard.h"
 
-#include "appmodelstate.h"
+#include "appmodel.h"
+#include "boarddrag.h"
+#include "boardselection.h"
+#include "thingnotefiles.h"
+#include "thingnotes.h"
+#include "transitionscope.h"
 #include "pembyclipboard.h"
 #include "pembythings.h"
 #include "textutil.h"
@@ -20,6 +25,15 @@ bool anyTitled(const QList<PembyThing>& things)
 
 } // namespace
 
+ThingClipboard::ThingClipboard(TransitionScope& scope, std::unique_ptr<PembyClipboard> clipboard, AppModel& model)
+    : scope_(scope)
+    , clipboard_(std::move(clipboard))
+    , model_(model)
+{
+}
+
+ThingClipboard::~ThingClipboard() = default;
+
 void ThingClipboard::copySelection()
 {
     const QList<Thing> things = model_.selection().orderedThings();
@@ -29,33 +43,33 @@ void ThingClipboard::copySelection()
     records.reserve(things.size());
     for (const Thing& thing : things) {
         PembyThing record = PembyThing::fromThing(thing);
-        record.rtf = model_.d_->noteFiles->read(thing.noteID);
+        record.rtf = model_.thingNotes().files().read(thing.noteID);
         records.append(record);
     }
     auto mime = std::make_unique<QMimeData>();
     PembyThings::copy(records, *mime);
-    model_.d_->clipboard->setMimeData(std::move(mime));
+    clipboard_->setMimeData(std::move(mime));
 }
 
 QList<PembyThing> ThingClipboard::clipboardThings() const
 {
-    return PembyThings::paste(model_.d_->clipboard->mimeData());
+    return PembyThings::paste(clipboard_->mimeData());
 }
 
 bool ThingClipboard::pasteAsThingsWhileTyping(const std::optional<QList<PembyThing>>& given, std::optional<bool> isRich)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     std::optional<Place> place;
-    if (model_.d_->editing && model_.d_->editing->isNew()) {
-        place = model_.d_->editing->place();
-    } else if (model_.d_->opened) {
-        if (const auto at = model_.d_->planner.locate(*model_.d_->opened))
+    if (model_.editing() && model_.editing()->isNew()) {
+        place = model_.editing()->place();
+    } else if (model_.opened()) {
+        if (const auto at = model_.planner().locate(*model_.opened()))
             place = at->place;
     }
     if (!place)
         return false;
 
-    const QMimeData* mime = model_.d_->clipboard->mimeData();
+    const QMimeData* mime = clipboard_->mimeData();
     const QList<PembyThing> things = given ? *given : PembyThings::paste(mime);
     const bool holdsRecords = mime && mime->hasFormat(QString::fromLatin1(PembyThings::mimeType));
     const bool takeOver = (!isRich && holdsRecords) || isRich.value_or(false) || things.size() > 1;

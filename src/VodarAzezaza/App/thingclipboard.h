@@ -5,13 +5,20 @@
 
 #include <QList>
 
+#include <memory>
 #include <optional>
 
 class AppModel;
+class PembyClipboard;
+class ThingNotes;
+class TransitionScope;
 struct PembyThing;
 
 class ThingClipboard {
 public:
+    ThingClipboard(TransitionScope& scope, std::unique_ptr<PembyClipboard> clipboard, AppModel& model);
+    ~ThingClipboard();
+
     // The selected things in board order, with their rich-text notes, onto the
     // clipboard; nothing selected leaves it alone.
     void copySelection();
@@ -26,7 +33,7 @@ public:
     QList<PembyThing> clipboardThings() const;
 
 private:
-    friend class AppModel;
-    explicit ThingClipboard(AppModel& model) : model_(model) {}
+    TransitionScope& scope_;
+    std::unique_ptr<PembyClipboard> clipboard_;
     AppModel& model_;
 };

@@ -3,7 +3,8 @@
 #include "thingnotes.h"
 
 #include "addlink.h"
-#include "appmodelstate.h"
+#include "appmodel.h"
+#include "transitionscope.h"
 #include "logcategories.h"
 #include "otherapps.h"
 #include "richtext.h"
@@ -12,9 +13,28 @@
 
 #include <QDir>
 
+ThingNotes::ThingNotes(TransitionScope& scope, const QString& folder, bool writesFiles, AppModel& model)
+    : scope_(scope)
+    , files_(std::make_unique<ThingNoteFiles>(folder, writesFiles))
+    , model_(model)
+{
+}
+
+ThingNotes::~ThingNotes() = default;
+
+ThingNoteFiles& ThingNotes::files()
+{
+    return *files_;
+}
+
+const ThingNoteFiles& ThingNotes::files() const
+{
+    return *files_;
+}
+
 Status ThingNotes::writeNote(const QString& noteID, const QByteArray& rtf)
 {
-    return model_.d_->noteFiles->write(noteID, rtf);
+    return files_->write(noteID, rtf);
 }
 
 namespace {
@@ -48,10 +68,10 @@ std::optional<QByteArray> ThingNotes::rewritten(const QByteArray& rtf)
 
 ThingNotes::NoteContent ThingNotes::noteContent(const QUuid& id) const
 {
-    const auto thing = model_.d_->planner.thing(id);
+    const auto thing = model_.planner().thing(id);
     if (!thing)
         return {};
-    std::optional<QByteArray> rtf = model_.d_->noteFiles->read(thing->noteID);
+    std::optional<QByteArray> rtf = files_->read(thing->noteID);
     if (rtf && !richTextHolds(*thing, rtf))
         rtf.reset();
     return {rtf, thing->note};
@@ -61,7 +81,7 @@ void ThingNotes::followPlanText(const QList<Thing>& things) const
 {
     for (const Thing& thing : things) {
         if (thing.noteID)
-            richTextHolds(thing, model_.d_->noteFiles->read(thing.noteID));
+            richTextHolds(thing, files_->read(thing.noteID));
     }
 }
 
@@ -75,7 +95,7 @@ bool ThingNotes::richTextHolds(const Thing& thing, const std::optional<QByteArra
     qCInfo(lcNotes) << "the rich text of note" << *thing.noteID << "is older than the plan's; rewriting it";
     const QByteArray rewritten = RichText::encode(*RichText::plain(thing.note), {}, {},
                                                   decoded ? decoded->created : std::nullopt);
-    if (const Status written = model_.d_->noteFiles->write(*thing.noteID, rewritten); !written)
+    if (const Status written = files_->write(*thing.noteID, rewritten); !written)
         qCWarning(lcNotes) << "couldn't rewrite the note" << *thing.noteID << written.errorText();
     return false;
 }
@@ -85,13 +105,13 @@ ThingNotes::NoteContent ThingNotes::externalNoteContent(const QString& id) const
     const auto thing = model_.otherApps().externalThing(id);
     if (!thing)
         return {};
-    return {model_.d_->noteFiles->read(thing->noteID), thing->note};
+    return {files_->read(thing->noteID), thing->note};
 }
 
 bool ThingNotes::saveNote(const QUuid& id, const std::optional<QByteArray>& rtf, const QString& plain)
 {
-    const AppModel::Transition transition(model_);
-    const auto thing = model_.d_->planner.thing(id);
+    const TransitionScope::Guard transition(scope_);
+    const auto thing = model_.planner().thing(id);
     if (!thing)
         return true;
     // The note's text lives in its week's file too, which has to stay small enough to
@@ -109,11 +129,11 @@ bool ThingNotes::saveNote(const QUuid& id, const std::optional<QByteArray>& rtf,
         // The file was kept as it was found: the plan's text follows it, so that the
         // plan never rewrites it, and what was typed is in the copy the toast names.
         note = thing->note;
-        if (const auto theirs = model_.d_->noteFiles->peek(noteID)) {
+        if (const auto theirs = files_->peek(noteID)) {
             if (const auto decoded = RichText::decode(*theirs))
                 note = asThePlanKeepsIt(pemby::documentText(*decoded->text));
         }
-        const QString copy = QDir::toNativeSeparators(model_.d_->noteFiles->pathOf(*stored->copyID));
+        const QString copy = QDir::toNativeSeparators(files_->pathOf(*stored->copyID));
         model_.showToast(stored->readOnly
                              ? QStringLiteral("The note's file is read-only, so it was kept; yours is in %1").arg(copy)
                              : QStringLiteral("The note was changed elsewhere, so theirs was kept; yours is in %1").arg(copy));
@@ -123,17 +143,13 @@ bool ThingNotes::saveNote(const QUuid& id, const std::optional<QByteArray>& rtf,
         t.noteID = noteID;
         t.note = note;
     };
-    Planner next = model_.d_->planner;
-    next.update(id, saved);
-    AppModel::Steps::setPlanner(model_, std::move(next));
     // The folder holds only the note just saved: an earlier plan brought back by undo
     // or redo must not name a file that is gone, nor an older text than the file's.
-    AppModel::Steps::patchSnapshots(model_, [&](Planner& snapshot) {
-        const auto there = snapshot.thing(id);
+    model_.keepAsSaved([&](Planner& plan) {
+        const auto there = plan.thing(id);
         if (there && (there->noteID != noteID || there->note != note))
-            snapshot.update(id, saved);
+            plan.update(id, saved);
     });
-    AppModel::Steps::save(model_, true);
     return true;
 }
 
@@ -141,8 +157,7 @@ bool ThingNotes::saveNote(const QUuid& id, const std::optional<QByteArray>& rtf,
 void ThingNotes::noteNotSaved(const QString& why)
 {
     qCWarning(lcNotes) << "couldn't save a note:" << why;
-    model_.assign(model_.d_->saveError, std::optional<QString>(QStringLiteral("Couldn't save the note: ") + why),
-                  &AppModel::saveErrorChanged);
+    model_.setSaveError(QStringLiteral("Couldn't save the note: ") + why);
 }
 
 // The note file stored as `plain` now reads; none, with the save error set, when
@@ -151,7 +166,7 @@ std::optional<ThingNoteFiles::Stored> ThingNotes::storeNoteFile(const std::optio
                                                                 const std::optional<QByteArray>& rtf,
                                                                 const QString& plain)
 {
-    Result<ThingNoteFiles::Stored> stored = model_.d_->noteFiles->store(currentID, rtf, plain);
+    Result<ThingNoteFiles::Stored> stored = files_->store(currentID, rtf, plain);
     if (!stored) {
         noteNotSaved(stored.errorText());
         return std::nullopt;

@@ -13,12 +13,21 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 class AppModel;
+class TransitionScope;
 
 class ThingNotes {
 public:
+    // Over the family notes folder, where the things' rich notes live as files.
+    ThingNotes(TransitionScope& scope, const QString& folder, bool writesFiles, AppModel& model);
+    ~ThingNotes();
+
+    ThingNoteFiles& files();
+    const ThingNoteFiles& files() const;
+
     struct NoteContent {
         std::optional<QByteArray> rtf;  // none without a note file that can be read
         QString plain;
@@ -51,17 +60,18 @@ public:
     // Rich text from elsewhere is looked at only up to this size.
     static constexpr qsizetype maxForeignRtf = 4 * 1024 * 1024;
 
-private:
-    friend class AppModel;
-    friend class OtherApps;
-    friend class BoardDrag;
-    explicit ThingNotes(AppModel& model) : model_(model) {}
     // A note could not be saved: the save error says why.
     void noteNotSaved(const QString& why);
+    // The note file stored as `plain` now reads; none, with the save error set, when
+    // the note must stay as it was.
+    std::optional<ThingNoteFiles::Stored> storeNoteFile(const std::optional<QString>& currentID,
+                                                        const std::optional<QByteArray>& rtf, const QString& plain);
+
+private:
     // Whether the rich text still holds the plan's text for the note, or was rewritten
     // from it now.
     bool richTextHolds(const Thing& thing, const std::optional<QByteArray>& rtf) const;
-    std::optional<ThingNoteFiles::Stored> storeNoteFile(const std::optional<QString>& currentID,
-                                                        const std::optional<QByteArray>& rtf, const QString& plain);
+    TransitionScope& scope_;
+    std::unique_ptr<ThingNoteFiles> files_;
     AppModel& model_;
 };
