@@ -420,6 +420,15 @@ void AppModel::Steps::followReread(AppModel& m, const Planner& before)
             return there[at->index].id;
         return std::nullopt;
     };
+    // Every thing found again under a new id, for the views' own references.
+    QHash<QUuid, QUuid> reread;
+    d.planner.forEachChangedPlace(before, [&](const Place&, const QList<Thing>& was, const QList<Thing>&) {
+        for (const Thing& thing : was) {
+            if (const auto now = follow(thing.id); now && *now != thing.id)
+                reread.insert(thing.id, *now);
+        }
+    });
+    d.scope->followReread(reread);
     if (d.editing && d.editing->isThing()) {
         const auto id = follow(d.editing->thingID());
         m.setEditing(id ? std::optional<Editing>(Editing::thing(*id)) : std::nullopt);

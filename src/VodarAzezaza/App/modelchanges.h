@@ -4,9 +4,11 @@
 // once per operation from it, where it would otherwise follow each property's signal.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMetaMethod>
 #include <QObject>
+#include <QUuid>
 
 #include <initializer_list>
 
@@ -32,7 +34,11 @@ public:
     using Signal = ModelSignal;
 
     ModelChanges() = default;
-    explicit ModelChanges(QList<Signal> changed) : changed_(std::move(changed)) {}
+    explicit ModelChanges(QList<Signal> changed, QHash<QUuid, QUuid> reread = {})
+        : changed_(std::move(changed))
+        , reread_(std::move(reread))
+    {
+    }
 
     bool contains(const Signal& signal) const { return changed_.contains(signal); }
     bool containsAny(std::initializer_list<Signal> any) const
@@ -46,8 +52,17 @@ public:
     // In the order their signals go out.
     const QList<Signal>& changed() const { return changed_; }
 
+    // A thing keeps its id only until its file is read again: the id it has now, after
+    // a re-read in this operation found it again (by its sync id, else by its place and
+    // title); the id itself when no re-read gave it another. The one way a view follows
+    // what it names through a re-read.
+    QUuid followed(const QUuid& id) const { return reread_.value(id, id); }
+    // Old id to new, for every thing a re-read found again under another id.
+    const QHash<QUuid, QUuid>& reread() const { return reread_; }
+
 private:
     QList<Signal> changed_;
+    QHash<QUuid, QUuid> reread_;
 };
 
 // Told once at the end of every operation that changed anything, before the changed

@@ -10,6 +10,7 @@
 
 #include "modelchanges.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaMethod>
 #include <QMetaObject>
@@ -57,6 +58,19 @@ public:
     }
 
     bool running() const { return depth_ > 0; }
+
+    // Things a re-read found again under new ids (old to new), told with the notice.
+    void followReread(const QHash<QUuid, QUuid>& ids)
+    {
+        for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+            // An id followed twice in one operation ends at its last.
+            for (QUuid& to : reread_) {
+                if (to == it.key())
+                    to = it.value();
+            }
+            reread_.insert(it.key(), it.value());
+        }
+    }
 
     // Stores the value; unless it is equal, the object's signal follows, at the end of
     // the transition when one runs, else at once.
@@ -113,6 +127,7 @@ private:
         if (--depth_ > 0)
             return;
         QList<Changed> changed = std::exchange(changed_, {});
+        QHash<QUuid, QUuid> reread = std::exchange(reread_, {});
         std::stable_sort(changed.begin(), changed.end(),
                          [&](const Changed& a, const Changed& b) { return order(a.signal) < order(b.signal); });
         QList<ModelChanges::Signal> differing;
@@ -124,7 +139,7 @@ private:
             return;
         // A slot may run another operation, or even let the model go.
         const QPointer<ModelTransitions> alive(notice_);
-        emit notice_->ended(ModelChanges(std::move(differing)));
+        emit notice_->ended(ModelChanges(std::move(differing), std::move(reread)));
         for (const Changed& c : changed) {
             if (!alive)
                 return;
@@ -150,6 +165,7 @@ private:
     QList<Rank> ranks_;
     int depth_ = 0;
     QList<Changed> changed_;
+    QHash<QUuid, QUuid> reread_;
     std::function<void()> began_;
     std::function<void()> ending_;
 };

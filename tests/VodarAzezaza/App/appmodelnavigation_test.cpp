@@ -390,8 +390,17 @@ TEST(AppModelNavigation, AnEditADetailAndANoteFollowTheirThingThroughAReRead)
         m.setEditingNote(before.id);
 
         h.put(thisWeek, c.outside);
+        ModelChanges told;
+        const QMetaObject::Connection heard =
+            QObject::connect(&m.transitions(), &ModelTransitions::ended, [&](const ModelChanges& changes) { told = changes; });
         m.refresh(h.now());
+        QObject::disconnect(heard);
         EXPECT_EQ(m.planner().thing(before.id).has_value(), c.follows) << "a re-read keeps the id of a thing it finds again";
+        // The notice maps only ids that are gone, each to a thing that is there.
+        for (auto it = told.reread().cbegin(); it != told.reread().cend(); ++it) {
+            EXPECT_FALSE(m.planner().thing(it.key()));
+            EXPECT_TRUE(m.planner().thing(it.value()));
+        }
         if (!c.follows) {
             EXPECT_EQ(m.editing(), std::nullopt);
             EXPECT_EQ(m.opened(), std::nullopt);
@@ -409,5 +418,6 @@ TEST(AppModelNavigation, AnEditADetailAndANoteFollowTheirThingThroughAReRead)
             EXPECT_EQ(now->syncID, before.syncID);
         EXPECT_EQ(m.opened(), now->id);
         EXPECT_EQ(m.editingNote(), now->id);
+        EXPECT_EQ(told.followed(before.id), now->id) << "a view follows the notice to the same thing";
     }
 }
