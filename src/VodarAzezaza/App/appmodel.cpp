@@ -99,10 +99,9 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     // mode's, ahead of the edit and the detail that name what is selected.
     d_->scope->join(staticMetaObject, 0);
     d_->scope->join(staticMetaObject, 20, QMetaMethod::fromSignal(&AppModel::editingChanged).methodIndex());
-    d_->scope->join(BoardSelection::staticMetaObject, 10);
     d_->scope->join(OtherApps::staticMetaObject, 60);
     d_->scope->setHooks([this] { Steps::beginTransition(*this); }, [this] { Steps::endReferencesToLeavers(*this); });
-    d_->boardSelection.reset(new BoardSelection(*this));
+    d_->boardSelection = std::make_unique<BoardSelection>(*d_->scope, *this);
     d_->otherApps.reset(new OtherApps(*this));
     d_->lists = std::make_unique<PlannerLists>(*d_->scope, *this);
     d_->drag = std::make_unique<BoardDrag>(*d_->scope, *this);
@@ -566,7 +565,7 @@ void AppModel::Steps::beginTransition(AppModel& m)
     // Most transitions start with nothing named: nothing to look after at the end.
     const bool editsAThing = d.editing && d.editing->isThing();
     const bool editsExternal = d.editing && d.editing->isExternal();
-    if (!editsAThing && !d.opened && !d.editingNote && d.selection.isEmpty() && !d.selectionAnchor && !editsExternal
+    if (!editsAThing && !d.opened && !d.editingNote && m.selection().ids().isEmpty() && !m.selection().anchor() && !editsExternal
         && !d.openedExternal && !d.editingExternalNote) {
         d.transitionStart.reset();
         return;
@@ -647,15 +646,15 @@ void AppModel::Steps::endReferencesToLeavers(AppModel& m)
             return now == is.cend() || (*now != *then && start.board.contains(*then) && !board.contains(*now));
         };
         QSet<QUuid> kept;
-        for (const QUuid& id : d.selection) {
+        for (const QUuid& id : m.selection().ids()) {
             if (!leftByPlan(id))
                 kept.insert(id);
         }
         m.selection().setIDs(kept);
-        if (d.selectionAnchor && leftByPlan(*d.selectionAnchor))
+        if (m.selection().anchor() && leftByPlan(*m.selection().anchor()))
             m.selection().setAnchor(std::nullopt);
     }
-    if (anchorFollows && d.selectionAnchor && !d.selection.contains(*d.selectionAnchor))
+    if (anchorFollows && m.selection().anchor() && !m.selection().ids().contains(*m.selection().anchor()))
         m.selection().setAnchor(std::nullopt);
     if (d.editing && d.editing->isThing()) {
         const QUuid id = d.editing->thingID();

@@ -161,6 +161,8 @@ public:
     // How many times the model has read the family store back.
     int familyRefreshes() const;
 
+    // Things carried by hand onto a past day come back to today without a move count.
+    void uncountRollBack(const QList<QUuid>& ids, Day day);
     // Loads the weeks of these days, for things that go there.
     void loadWeeksOf(const QList<Day>& days);
     // Loads the weeks and the month the board shows, after a change of how it is laid out.
@@ -384,7 +386,6 @@ private:
     class Transition;
     friend class Transition;
     friend class OtherApps;
-    friend class BoardSelection;
     // Stores the value; unless it is equal, the signal of the model or of one of its
     // parts follows, at the end of the transition when one runs, else at once.
     template <class T, class C>

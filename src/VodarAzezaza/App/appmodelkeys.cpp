@@ -12,7 +12,7 @@ KeyCommand AppModel::keyCommand(const KeyPress& press, bool inFocus) const
     view.fieldOpen = d_->editing || d_->opened || d_->editingNote || d_->openedExternal || d_->editingExternalNote || d_->zoomed
                      || search().isSearching();
     view.editOrDetailOpen = d_->editing || d_->opened || d_->openedExternal;
-    view.hasSelection = !d_->selection.isEmpty();
+    view.hasSelection = !selection().ids().isEmpty();
     view.hasSelectedExternal = d_->selectedExternal.has_value();
     // Only worked out when the key could need them: both read the board.
     if (!view.fieldOpen && (inFocus || d_->mode != Mode::Notes)) {

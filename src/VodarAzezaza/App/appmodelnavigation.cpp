@@ -356,6 +356,11 @@ int AppModel::Steps::rollOverTo(AppModel& m, Day day)
     return carried;
 }
 
+void AppModel::uncountRollBack(const QList<QUuid>& ids, Day day)
+{
+    Steps::uncountRollBack(*this, ids, day);
+}
+
 void AppModel::Steps::uncountRollBack(AppModel& m, const QList<QUuid>& ids, Day day)
 {
     if (!(day < m.d_->today))

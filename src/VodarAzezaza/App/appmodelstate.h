@@ -79,10 +79,6 @@ struct AppModel::State {
     Day today;
     Day anchor;
     Mode mode = Mode::Week;
-    QSet<QUuid> selection;
-    std::optional<QUuid> selectionAnchor;
-    // The lines the week board's capped columns give their places' own things.
-    QHash<Place, int> boardRoom;
     std::optional<Editing> editing;
     std::optional<QUuid> opened;
     std::optional<QString> openedExternal;

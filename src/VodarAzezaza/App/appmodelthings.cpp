@@ -139,10 +139,10 @@ void AppModel::deleteThing(const QUuid& id, bool quietly)
     const std::optional<QUuid> next = selection().neighbour(id);
     commit([&](Planner& plan) { plan.remove(id); });
 
-    selection().setIDs(QSet<QUuid>(d_->selection).subtract({id}));
-    if (d_->selectionAnchor == id)
+    selection().setIDs(QSet<QUuid>(selection().ids()).subtract({id}));
+    if (selection().anchor() == id)
         selection().setAnchor(std::nullopt);
-    if (d_->selection.isEmpty() && next)
+    if (selection().ids().isEmpty() && next)
         selection().select(next);
     if (d_->opened == id)
         setOpened(std::nullopt);
@@ -175,7 +175,7 @@ void AppModel::deleteSelection(bool quietly)
 void AppModel::deleteFromMenu(const QUuid& id)
 {
     const Transition transition(*this);
-    if (d_->selection.contains(id) && d_->selection.size() > 1)
+    if (selection().ids().contains(id) && selection().ids().size() > 1)
         deleteSelection(false);
     else
         deleteThing(id, false);
@@ -332,7 +332,7 @@ void AppModel::cutSelection()
 void AppModel::cutFromMenu(const QUuid& id)
 {
     const Transition transition(*this);
-    if (!d_->selection.contains(id))
+    if (!selection().ids().contains(id))
         selection().select(id);
     cutSelection();
 }
@@ -340,7 +340,7 @@ void AppModel::cutFromMenu(const QUuid& id)
 void AppModel::copyFromMenu(const QUuid& id)
 {
     const Transition transition(*this);
-    if (!d_->selection.contains(id))
+    if (!selection().ids().contains(id))
         selection().select(id);
     clipboard().copySelection();
 }

@@ -3,28 +3,38 @@
 // who takes it over when things leave.
 #include "boardselection.h"
 
-#include "appmodelstate.h"
+#include "appmodel.h"
+#include "focusmode.h"
+#include "otherapps.h"
+#include "transitionscope.h"
 
 #include <algorithm>
 
+BoardSelection::BoardSelection(TransitionScope& scope, AppModel& model) : scope_(scope), model_(model)
+{
+    // Among the model's own signals, right after the mode's, ahead of the edit and the
+    // detail that name what is selected.
+    scope_.join(staticMetaObject, transitionRank);
+}
+
 const QSet<QUuid>& BoardSelection::ids() const
 {
-    return model_.d_->selection;
+    return selection_;
 }
 
 void BoardSelection::setIDs(const QSet<QUuid>& ids)
 {
-    model_.assign(model_.d_->selection, ids, *this, &BoardSelection::selectionChanged);
+    scope_.assign(this, selection_, ids, &BoardSelection::selectionChanged);
 }
 
 const std::optional<QUuid>& BoardSelection::anchor() const
 {
-    return model_.d_->selectionAnchor;
+    return selectionAnchor_;
 }
 
 void BoardSelection::setAnchor(const std::optional<QUuid>& id)
 {
-    model_.assign(model_.d_->selectionAnchor, id, *this, &BoardSelection::selectionAnchorChanged);
+    scope_.assign(this, selectionAnchor_, id, &BoardSelection::selectionAnchorChanged);
 }
 
 int BoardSelection::shownIn(int things, std::optional<int> room)
@@ -36,23 +46,22 @@ int BoardSelection::shownIn(int things, std::optional<int> room)
 
 int BoardSelection::shownCount(const Place& place) const
 {
-    return shownOf(place, int(model_.d_->planner.things(place).size()));
+    return shownOf(place, int(model_.planner().things(place).size()));
 }
 
 // How many of `things` things of the place the board would show.
 int BoardSelection::shownOf(const Place& place, int things) const
 {
-    const AppModel::State& d = *model_.d_;
     // The focus panel and the month's own column never fold.
-    if (model_.focusMode().isFocusMode() || d.mode == Mode::Notes)
+    if (model_.focusMode().isFocusMode() || model_.mode() == Mode::Notes)
         return things;
-    if (d.mode == Mode::Month)
+    if (model_.mode() == Mode::Month)
         return place.isDay() ? std::min(things, monthCellThings) : things;
-    if (const auto room = d.boardRoom.constFind(place); room != d.boardRoom.cend())
+    if (const auto room = boardRoom_.constFind(place); room != boardRoom_.cend())
         return shownIn(things, *room);
     // A day off the board, which it is about to show: its weekday's column stands for it.
     if (place.isDay()) {
-        for (auto each = d.boardRoom.cbegin(); each != d.boardRoom.cend(); ++each) {
+        for (auto each = boardRoom_.cbegin(); each != boardRoom_.cend(); ++each) {
             if (each.key().isDay() && each.key().day()->weekday() == place.day()->weekday()
                 && !model_.columns().contains(place))
                 return shownIn(things, *each);
@@ -63,7 +72,7 @@ int BoardSelection::shownOf(const Place& place, int things) const
 
 bool BoardSelection::isShown(const QUuid& id) const
 {
-    const auto at = model_.d_->planner.locate(id);
+    const auto at = model_.planner().locate(id);
     return at && at->index < shownCount(at->place) && model_.columns().contains(at->place);
 }
 
@@ -71,14 +80,13 @@ bool BoardSelection::hasRow(const QUuid& id) const
 {
     if (!isShown(id))
         return false;
-    const AppModel::State& d = *model_.d_;
     // A month cell draws its lines; only the month's own column has rows.
-    return model_.focusMode().isFocusMode() || d.mode != Mode::Month || !model_.d_->planner.locate(id)->place.isDay();
+    return model_.focusMode().isFocusMode() || model_.mode() != Mode::Month || !model_.planner().locate(id)->place.isDay();
 }
 
 void BoardSelection::setRoom(const Place& place, std::optional<int> lines)
 {
-    QHash<Place, int>& room = model_.d_->boardRoom;
+    QHash<Place, int>& room = boardRoom_;
     if (lines)
         room.insert(place, *lines);
     else
@@ -88,11 +96,11 @@ void BoardSelection::setRoom(const Place& place, std::optional<int> lines)
 QList<Thing> BoardSelection::orderedThings() const
 {
     QList<Thing> selected;
-    const QSet<QUuid>& ids = model_.d_->selection;
+    const QSet<QUuid>& ids = selection_;
     if (ids.isEmpty())
         return selected;
     for (const Place& place : model_.columns()) {
-        const QList<Thing> things = model_.d_->planner.things(place);
+        const QList<Thing> things = model_.planner().things(place);
         const int shown = shownCount(place);
         for (int i = 0; i < shown; ++i) {
             if (ids.contains(things[i].id))
@@ -112,8 +120,8 @@ QList<QUuid> BoardSelection::orderedIDs() const
 
 std::optional<QUuid> BoardSelection::primary() const
 {
-    const auto& anchor = model_.d_->selectionAnchor;
-    if (anchor && model_.d_->selection.contains(*anchor) && isShown(*anchor))
+    const auto& anchor = selectionAnchor_;
+    if (anchor && selection_.contains(*anchor) && isShown(*anchor))
         return anchor;
     const QList<QUuid> ids = orderedIDs();
     if (ids.isEmpty())
@@ -129,7 +137,7 @@ std::optional<QUuid> BoardSelection::primaryRow() const
 
 void BoardSelection::select(const std::optional<QUuid>& id)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     setIDs(id ? QSet<QUuid>{*id} : QSet<QUuid>());
     setAnchor(id);
     model_.otherApps().setSelectedExternal(std::nullopt);
@@ -137,7 +145,7 @@ void BoardSelection::select(const std::optional<QUuid>& id)
 
 void BoardSelection::selectExternal(const QString& id)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     setIDs({});
     setAnchor(std::nullopt);
     model_.otherApps().setSelectedExternal(id);
@@ -145,7 +153,7 @@ void BoardSelection::selectExternal(const QString& id)
 
 void BoardSelection::clear()
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     setIDs({});
     setAnchor(std::nullopt);
     model_.otherApps().setSelectedExternal(std::nullopt);
@@ -153,10 +161,10 @@ void BoardSelection::clear()
 
 void BoardSelection::click(const QUuid& id, bool command, bool shift)
 {
-    const AppModel::Transition transition(model_);
-    const QSet<QUuid>& selection = model_.d_->selection;
-    const std::optional<QUuid>& anchor = model_.d_->selectionAnchor;
-    const Planner& plan = model_.d_->planner;
+    const TransitionScope::Guard transition(scope_);
+    const QSet<QUuid>& selection = selection_;
+    const std::optional<QUuid>& anchor = selectionAnchor_;
+    const Planner& plan = model_.planner();
     if (shift && anchor && *anchor != id) {
         const auto from = plan.locate(*anchor);
         const auto to = plan.locate(id);
@@ -183,15 +191,15 @@ void BoardSelection::click(const QUuid& id, bool command, bool shift)
 
 void BoardSelection::move(int dx, int dy)
 {
-    const AppModel::Transition transition(model_);
-    const Planner& plan = model_.d_->planner;
+    const TransitionScope::Guard transition(scope_);
+    const Planner& plan = model_.planner();
     const QList<Place> places = model_.columns();
     const auto first = primary();
     const auto at = first ? plan.locate(*first) : std::nullopt;
     if (!at) {
         // Today's things come first only when today is on the board; a board left on
         // another week starts at its own first column, not at a thing out of sight.
-        const Place today = Place::onDay(model_.d_->today);
+        const Place today = Place::onDay(model_.today());
         if (places.contains(today) && shownCount(today) > 0) {
             select(plan.things(today).first().id);
             return;
@@ -229,7 +237,7 @@ void BoardSelection::move(int dx, int dy)
 
 void BoardSelection::carry(int dx, int dy)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     // Carrying nowhere would only put the things at the end of their own day.
     if (dx == 0 && dy == 0)
         return;
@@ -237,7 +245,7 @@ void BoardSelection::carry(int dx, int dy)
     if (ids.isEmpty())
         return;
     const auto first = primary();
-    const auto at = first ? model_.d_->planner.locate(*first) : std::nullopt;
+    const auto at = first ? model_.planner().locate(*first) : std::nullopt;
     if (!at)
         return;
 
@@ -250,18 +258,18 @@ void BoardSelection::carry(int dx, int dy)
         // Across the week's ends too: the target's week is loaded first, so the undo
         // snapshot already holds it.
         const Day target = at->place.day()->adding(dx);
-        AppModel::Steps::loadWeeksOf(model_, {target});
+        model_.loadWeeksOf({target});
         const auto line = shownLineFor(ids, Place::onDay(target));
         model_.commit([&](Planner& plan) { moveShown(plan, ids, Place::onDay(target), line); });
-        AppModel::Steps::uncountRollBack(model_, ids, target);
+        model_.uncountRollBack(ids, target);
         // The board goes where they went, selection and all, so the keys still reach them.
         if (!model_.columns().contains(Place::onDay(target)))
-            model_.showDay(target, model_.d_->mode);
+            model_.showDay(target, model_.mode());
         return;
     }
     case Place::Kind::List: {
         const int m = at->place.listIndex() + dx;
-        if (m >= 0 && m < model_.d_->planner.lists.size()) {
+        if (m >= 0 && m < model_.planner().lists.size()) {
             const auto line = shownLineFor(ids, Place::inList(m));
             model_.commit([&](Planner& plan) { moveShown(plan, ids, Place::inList(m), line); });
         }
@@ -276,7 +284,7 @@ void BoardSelection::carry(int dx, int dy)
 // last line shown stays, as one at the end of its place does.
 QList<QUuid> BoardSelection::staysShown(const QList<QUuid>& ids, int dy) const
 {
-    const Planner& plan = model_.d_->planner;
+    const Planner& plan = model_.planner();
     QHash<Place, int> last;
     for (const QUuid& id : ids) {
         if (const auto at = plan.locate(id)) {
@@ -297,7 +305,7 @@ QList<QUuid> BoardSelection::staysShown(const QList<QUuid>& ids, int dy) const
 // is shown, else on the last lines before the fold; none for the end.
 std::optional<int> BoardSelection::shownLineFor(const QList<QUuid>& ids, const Place& to) const
 {
-    const QList<Thing> there = model_.d_->planner.things(to);
+    const QList<Thing> there = model_.planner().things(to);
     const int staying = int(std::count_if(there.cbegin(), there.cend(), [&](const Thing& t) { return !ids.contains(t.id); }));
     const int shown = shownOf(to, staying + int(ids.size()));
     const int line = shown - int(ids.size());
@@ -317,12 +325,12 @@ void BoardSelection::moveShown(Planner& plan, const QList<QUuid>& ids, const Pla
 
 void BoardSelection::toggle()
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     const QList<QUuid> ids = orderedIDs();
     if (ids.isEmpty())
         return;
     const bool allDone = std::all_of(ids.cbegin(), ids.cend(), [this](const QUuid& id) {
-        const auto thing = model_.d_->planner.thing(id);
+        const auto thing = model_.planner().thing(id);
         return thing && thing->done;
     });
     model_.commit([&](Planner& plan) {
@@ -333,16 +341,16 @@ void BoardSelection::toggle()
 
 void BoardSelection::dropLists()
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     QSet<QUuid> inLists;
-    for (const EventuallyList& list : model_.d_->planner.lists) {
+    for (const EventuallyList& list : model_.planner().lists) {
         for (const Thing& thing : list.things)
             inLists.insert(thing.id);
     }
-    setIDs(QSet<QUuid>(model_.d_->selection).subtract(inLists));
-    if (model_.d_->selectionAnchor && inLists.contains(*model_.d_->selectionAnchor))
+    setIDs(QSet<QUuid>(selection_).subtract(inLists));
+    if (selectionAnchor_ && inLists.contains(*selectionAnchor_))
         setAnchor(std::nullopt);
-    const std::optional<Editing>& editing = model_.d_->editing;
+    const std::optional<Editing>& editing = model_.editing();
     if (editing && (editing->isListName() || (editing->isNew() && editing->place().isList())))
         model_.setEditing(std::nullopt);
 }
@@ -351,7 +359,7 @@ void BoardSelection::dropLists()
 // one before; none when it is alone or gone.
 std::optional<QUuid> BoardSelection::neighbour(const QUuid& id) const
 {
-    const Planner& plan = model_.d_->planner;
+    const Planner& plan = model_.planner();
     const auto at = plan.locate(id);
     if (!at)
         return std::nullopt;
@@ -366,7 +374,7 @@ std::optional<QUuid> BoardSelection::neighbour(const QUuid& id) const
 // The nearest thing outside `ids` in the place of the first of them that has one.
 std::optional<QUuid> BoardSelection::neighbourAfterDeleting(const QList<QUuid>& ids) const
 {
-    const Planner& plan = model_.d_->planner;
+    const Planner& plan = model_.planner();
     const QSet<QUuid> going(ids.cbegin(), ids.cend());
     for (const QUuid& id : ids) {
         const auto at = plan.locate(id);

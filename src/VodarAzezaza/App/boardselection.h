@@ -7,6 +7,7 @@
 #include "planner.h"
 #include "things.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -16,11 +17,17 @@
 #include <optional>
 
 class AppModel;
+class TransitionScope;
 
 class BoardSelection : public QObject {
     Q_OBJECT
 
 public:
+    // Where its signals go in the model's one notice (transitionscope.h).
+    static constexpr int transitionRank = 10;
+
+    BoardSelection(TransitionScope& scope, AppModel& model);
+
     const QSet<QUuid>& ids() const;
     void setIDs(const QSet<QUuid>& ids);
     const std::optional<QUuid>& anchor() const;
@@ -79,22 +86,24 @@ public:
     // Takes list things out of the selection and ends an edit inside a list.
     void dropLists();
 
+    // Who takes over the selection from things that leave their place.
+    std::optional<QUuid> neighbour(const QUuid& id) const;
+    std::optional<QUuid> neighbourAfterDeleting(const QList<QUuid>& ids) const;
+
 signals:
     void selectionChanged();
     void selectionAnchorChanged();
 
 private:
-    friend class AppModel;
-    explicit BoardSelection(AppModel& model) : model_(model) {}
-
     int shownOf(const Place& place, int things) const;
     QList<QUuid> staysShown(const QList<QUuid>& ids, int dy) const;
     std::optional<int> shownLineFor(const QList<QUuid>& ids, const Place& to) const;
     static void moveShown(Planner& plan, const QList<QUuid>& ids, const Place& to, std::optional<int> line);
 
-    // Who takes over the selection from things that leave their place.
-    std::optional<QUuid> neighbour(const QUuid& id) const;
-    std::optional<QUuid> neighbourAfterDeleting(const QList<QUuid>& ids) const;
-
+    TransitionScope& scope_;
     AppModel& model_;
+    QSet<QUuid> selection_;
+    std::optional<QUuid> selectionAnchor_;
+    // The lines the week board's capped columns give their places' own things.
+    QHash<Place, int> boardRoom_;
 };
