@@ -99,10 +99,8 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     // mode's, ahead of the edit and the detail that name what is selected.
     d_->scope->join(staticMetaObject, 0);
     d_->scope->join(staticMetaObject, 20, QMetaMethod::fromSignal(&AppModel::editingChanged).methodIndex());
-    d_->scope->join(OtherApps::staticMetaObject, 60);
     d_->scope->setHooks([this] { Steps::beginTransition(*this); }, [this] { Steps::endReferencesToLeavers(*this); });
     d_->boardSelection = std::make_unique<BoardSelection>(*d_->scope, *this);
-    d_->otherApps.reset(new OtherApps(*this));
     d_->lists = std::make_unique<PlannerLists>(*d_->scope, *this);
     d_->drag = std::make_unique<BoardDrag>(*d_->scope, *this);
     d_->search = std::make_unique<PlanSearch>(*d_->scope, *this);
@@ -158,6 +156,8 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         sync_->familySync = std::make_unique<FamilySync>(d_->familyStore, Sync::plannerTag(), basePath,
                                                          !Sync::readsAside(*this));
     }
+    d_->otherApps = std::make_unique<OtherApps>(*d_->scope, *d_->settings, *sync_->familySync,
+                                                d_->settings->read().otherAppSlots, *this);
     sync_->housekeeping.setInterval(SyncState::housekeepingInterval);
     connect(&sync_->housekeeping, &QTimer::timeout, this, [this] {
         // The store is the reader's alone while it reads it whole.
@@ -182,7 +182,6 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
 
     // The fields take the stored values as they are: no setter runs, no key is written.
     const AppSettings::Values stored = d_->settings->read();
-    d_->externalSlots = stored.otherAppSlots;
     d_->plannerSettings = std::make_unique<PlannerSettings>(*d_->scope, *d_->settings, stored, *this);
 
     d_->notes = new NotesModel(pembyNotesFolder, d_->clock, this);

@@ -254,6 +254,9 @@ public:
     // keeps what the last good one showed.
     void refreshFromFamily();
 
+    // Tells the sibling apps that the family store changed, and skips the echo.
+    void announceToFamily();
+
     // ---- Thing operations -----------------------------------------------------------
     // Each change of the plan is one commit: one undo step, saved and synced. An id the
     // plan no longer holds changes nothing.
@@ -385,7 +388,6 @@ private:
     // once (appmodelstate.h tells the rule in full).
     class Transition;
     friend class Transition;
-    friend class OtherApps;
     // Stores the value; unless it is equal, the signal of the model or of one of its
     // parts follows, at the end of the transition when one runs, else at once.
     template <class T, class C>

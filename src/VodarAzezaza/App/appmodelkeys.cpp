@@ -13,7 +13,7 @@ KeyCommand AppModel::keyCommand(const KeyPress& press, bool inFocus) const
                      || search().isSearching();
     view.editOrDetailOpen = d_->editing || d_->opened || d_->openedExternal;
     view.hasSelection = !selection().ids().isEmpty();
-    view.hasSelectedExternal = d_->selectedExternal.has_value();
+    view.hasSelectedExternal = otherApps().selectedExternal().has_value();
     // Only worked out when the key could need them: both read the board.
     if (!view.fieldOpen && (inFocus || d_->mode != Mode::Notes)) {
         view.primaryHasRow = selection().primaryRow().has_value();
@@ -31,7 +31,7 @@ KeyPress::Result AppModel::handleKey(const KeyPress& press, bool inFocus)
     case Kind::None:
         break;
     case Kind::DeleteExternal:
-        otherApps().deleteExternal(*d_->selectedExternal);
+        otherApps().deleteExternal(*otherApps().selectedExternal());
         break;
     case Kind::DeleteSelection:
         deleteSelection(false);
@@ -53,10 +53,10 @@ KeyPress::Result AppModel::handleKey(const KeyPress& press, bool inFocus)
         selection().toggle();
         break;
     case Kind::OpenExternalDetail:
-        openExternalDetail(QString(*d_->selectedExternal));
+        openExternalDetail(QString(*otherApps().selectedExternal()));
         break;
     case Kind::EditExternal:
-        setEditing(Editing::external(*d_->selectedExternal));
+        setEditing(Editing::external(*otherApps().selectedExternal()));
         break;
     case Kind::OpenDetail:
         setOpened(selection().primaryRow());

@@ -95,12 +95,8 @@ struct AppModel::State {
     NotesModel* notes = nullptr;  // owned by the model as a child
     QList<Planner> undoStack;
     QList<Planner> redoStack;
-    QList<SharedThing> familyThings;
     std::optional<Day> pinnedToday;
     bool ownChangePending = false;
-    QMap<QString, SharedThing> tickedExternal;
-    std::optional<QString> selectedExternal;
-    QMap<QString, int> externalSlots;
     // The last publication met another app's lock past its wait.
     bool familyLockHeld = false;
     // A change of another app's thing waits for that lock.
@@ -151,8 +147,6 @@ struct AppModel::State {
     std::optional<Planner> remindersSynced;
     // Runs the refresh for the notifications heard since it started.
     QTimer familyRefreshTimer;
-    // The save error that a refused change of another app's thing put up.
-    std::optional<QString> externalError;
 
     // What the desktop gives, from the services.
     std::function<QList<PembyThing>()> takeHandoff;

@@ -504,6 +504,11 @@ QHash<QString, OwnThing> AppModel::Sync::ownThings(AppModel& m, const QSet<QStri
 }
 
 // Posts the change notification, whose echo is then skipped once.
+void AppModel::announceToFamily()
+{
+    Sync::announce(*this);
+}
+
 void AppModel::Sync::announce(AppModel& m)
 {
     // Without a bus nothing is sent, and no echo must be waited for.
@@ -645,8 +650,8 @@ void AppModel::Sync::applyRead(AppModel& m, const Result<FamilyStore::Changes>& 
                 changed.insert(change.row.id, &change);
         }
         if (!changed.isEmpty()) {
-            others.reserve(m.d_->familyThings.size() + changed.size());
-            for (const SharedThing& thing : std::as_const(m.d_->familyThings)) {
+            others.reserve(m.otherApps().familyThings().size() + changed.size());
+            for (const SharedThing& thing : std::as_const(m.otherApps().familyThings())) {
                 const auto it = changed.find(thing.id);
                 if (it == changed.end()) {
                     others.append(thing);
@@ -661,7 +666,7 @@ void AppModel::Sync::applyRead(AppModel& m, const Result<FamilyStore::Changes>& 
                     others.append(change.row);
             }
         } else {
-            others = m.d_->familyThings;
+            others = m.otherApps().familyThings();
         }
     }
     for (const FamilyStore::Change& change : read->rows) {
@@ -669,34 +674,9 @@ void AppModel::Sync::applyRead(AppModel& m, const Result<FamilyStore::Changes>& 
         if (change.live && change.row.sourceApp == plannerTag() && !change.publisherWroteLast)
             planned.insert(change.row.id, change.row);
     }
-    if (m.assign(m.d_->familyThings, m.sync_->familySync->withWaiting(others), m.otherApps(), &OtherApps::familyThingsChanged) || read->whole)
-        forgetGoneExternals(m);
+    if (m.otherApps().setFamilyThings(m.sync_->familySync->withWaiting(others)) || read->whole)
+        m.otherApps().forgetGone();
     mergeOwnRows(m, planned);
-}
-
-// Drops the slots and the selection of other apps' rows that are gone.
-void AppModel::Sync::forgetGoneExternals(AppModel& m)
-{
-    // Most refreshes find no slots to look after: a sibling's change then costs no
-    // look at every row.
-    if (!m.d_->externalSlots.isEmpty()) {
-        QSet<QString> present;
-        present.reserve(m.d_->familyThings.size());
-        for (const SharedThing& row : std::as_const(m.d_->familyThings))
-            present.insert(row.id);
-        QMap<QString, int> kept;
-        for (auto it = m.d_->externalSlots.cbegin(); it != m.d_->externalSlots.cend(); ++it) {
-            if (present.contains(it.key()))
-                kept.insert(it.key(), *it);
-        }
-        if (kept.size() != m.d_->externalSlots.size())
-            m.otherApps().setExternalSlots(kept);
-    }
-    if (m.d_->selectedExternal) {
-        const QList<SharedThing> shown = m.otherApps().todayFromOthers();
-        if (std::none_of(shown.cbegin(), shown.cend(), [&](const SharedThing& t) { return t.id == *m.d_->selectedExternal; }))
-            m.otherApps().setSelectedExternal(std::nullopt);
-    }
 }
 
 // Takes into the plan what the store changed of these own rows (by sync id).

@@ -5,6 +5,7 @@
 
 #include "appmodel.h"
 #include "familysync.h"
+#include "pembysync.h"
 #include "syncidcounts.h"
 
 #include <QHash>
@@ -28,7 +29,7 @@ struct OwnThing {
 
 // The steps of the family sync, each on the model it is given.
 struct AppModel::Sync {
-    static QString plannerTag() { return QStringLiteral("planner"); }
+    static QString plannerTag() { return PembySync::plannerTag(); }
 
     // Gives every own thing without a sync id a fresh one, so the files carry it.
     static void ensureSyncIDs(AppModel& m);
@@ -54,7 +55,6 @@ struct AppModel::Sync {
     static void keepDeletedHereChangedThere(AppModel& m, const QStringList& heldBack);
     // Reads what changed in the store since the last read and merges the own rows.
     static void refreshFromFamily(AppModel& m);
-    static void forgetGoneExternals(AppModel& m);
     static void mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>& planned);
     // Another app changed fields of own things that the plan changed too, each its own
     // way (by sync id): the plan's stay, theirs are said and logged, and an undo step

@@ -3,13 +3,20 @@
 // announced and followed by a fresh read of the store.
 #include "otherapps.h"
 
-#include "appmodelstate.h"
-#include "appmodelsyncstate.h"
+#include "appmodel.h"
+#include "familysync.h"
+#include "pembysync.h"
+#include "thingnotes.h"
+#include "transitionscope.h"
 
 #include "appsettings.h"
 #include "familystore.h"
 #include "logcategories.h"
 #include "textutil.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,29 +28,69 @@ std::optional<QString> failureOf(const FamilyStore::Answer& answer)
 
 } // namespace
 
+OtherApps::OtherApps(TransitionScope& scope, AppSettings& file, FamilySync& familySync, const QMap<QString, int>& storedSlots,
+                     AppModel& model)
+    : scope_(scope)
+    , file_(file)
+    , familySync_(familySync)
+    , model_(model)
+    , externalSlots_(storedSlots)
+{
+    scope_.join(staticMetaObject, transitionRank);
+}
+
+bool OtherApps::setFamilyThings(const QList<SharedThing>& rows)
+{
+    return scope_.assign(this, familyThings_, rows, &OtherApps::familyThingsChanged);
+}
+
+// Most refreshes find no slots to look after: a sibling's change then costs no look at
+// every row.
+void OtherApps::forgetGone()
+{
+    if (!externalSlots_.isEmpty()) {
+        QSet<QString> present;
+        present.reserve(familyThings_.size());
+        for (const SharedThing& row : std::as_const(familyThings_))
+            present.insert(row.id);
+        QMap<QString, int> kept;
+        for (auto it = externalSlots_.cbegin(); it != externalSlots_.cend(); ++it) {
+            if (present.contains(it.key()))
+                kept.insert(it.key(), *it);
+        }
+        if (kept.size() != externalSlots_.size())
+            setExternalSlots(kept);
+    }
+    if (selectedExternal_) {
+        const QList<SharedThing> shown = todayFromOthers();
+        if (std::none_of(shown.cbegin(), shown.cend(), [&](const SharedThing& t) { return t.id == *selectedExternal_; }))
+            setSelectedExternal(std::nullopt);
+    }
+}
+
 const QList<SharedThing>& OtherApps::familyThings() const
 {
-    return model_.d_->familyThings;
+    return familyThings_;
 }
 
 const QMap<QString, SharedThing>& OtherApps::tickedExternal() const
 {
-    return model_.d_->tickedExternal;
+    return tickedExternal_;
 }
 
 const QMap<QString, int>& OtherApps::externalSlots() const
 {
-    return model_.d_->externalSlots;
+    return externalSlots_;
 }
 
 const std::optional<QString>& OtherApps::selectedExternal() const
 {
-    return model_.d_->selectedExternal;
+    return selectedExternal_;
 }
 
 void OtherApps::setSelectedExternal(const std::optional<QString>& id)
 {
-    model_.assign(model_.d_->selectedExternal, id, *this, &OtherApps::selectedExternalChanged);
+    scope_.assign(this, selectedExternal_, id, &OtherApps::selectedExternalChanged);
 }
 
 QString OtherApps::appName(const QString& sourceApp)
@@ -53,22 +100,22 @@ QString OtherApps::appName(const QString& sourceApp)
 
 QList<TodayRow> OtherApps::rows(const QList<Thing>& mine, const QList<SharedThing>& others) const
 {
-    return todayRows(mine, others, model_.d_->externalSlots);
+    return todayRows(mine, others, externalSlots_);
 }
 
 QList<SharedThing> OtherApps::todayFromOthers() const
 {
-    const QString day = model_.d_->today.iso();
+    const QString day = model_.today().iso();
     QList<SharedThing> open;
     QSet<QString> present;
-    for (const SharedThing& thing : model_.d_->familyThings) {
+    for (const SharedThing& thing : familyThings_) {
         present.insert(thing.id);
-        if (thing.day == day && !thing.done && !model_.d_->tickedExternal.contains(thing.id))
+        if (thing.day == day && !thing.done && !tickedExternal_.contains(thing.id))
             open.append(thing);
     }
     // Ticked here, they stay in the column, shown done, until they leave the store.
     QList<SharedThing> ticked;
-    for (const SharedThing& thing : model_.d_->tickedExternal) {
+    for (const SharedThing& thing : tickedExternal_) {
         if (thing.day == day && present.contains(thing.id))
             ticked.append(thing);
     }
@@ -79,23 +126,23 @@ QList<SharedThing> OtherApps::todayFromOthers() const
 
 std::optional<SharedThing> OtherApps::externalThing(const QString& id) const
 {
-    for (const SharedThing& thing : model_.d_->familyThings) {
+    for (const SharedThing& thing : familyThings_) {
         if (thing.id == id)
             return thing;
     }
-    if (const auto ticked = model_.d_->tickedExternal.constFind(id); ticked != model_.d_->tickedExternal.cend())
+    if (const auto ticked = tickedExternal_.constFind(id); ticked != tickedExternal_.cend())
         return *ticked;
     return std::nullopt;
 }
 
 void OtherApps::toggleExternal(const SharedThing& thing)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     const bool done = !thing.done;
-    const FamilyStore::Answer written = model_.sync_->familySync->setOthersDone(thing.id, thing.sourceApp, done);
+    const FamilyStore::Answer written = familySync_.setOthersDone(thing.id, thing.sourceApp, done);
     // Refused, the row goes on showing what the store holds.
     if (!externalChangeFailed(failureOf(written), changeFailedText(thing.sourceApp))) {
-        QMap<QString, SharedThing> ticked = model_.d_->tickedExternal;
+        QMap<QString, SharedThing> ticked = tickedExternal_;
         if (done) {
             SharedThing kept = thing;
             kept.done = true;
@@ -103,60 +150,60 @@ void OtherApps::toggleExternal(const SharedThing& thing)
         } else {
             ticked.remove(thing.id);
         }
-        model_.assign(model_.d_->tickedExternal, ticked, *this, &OtherApps::tickedExternalChanged);
+        scope_.assign(this, tickedExternal_, ticked, &OtherApps::tickedExternalChanged);
         if (written)
-            AppModel::Sync::announce(model_);
+            model_.announceToFamily();
     }
     model_.refreshFromFamily();
 }
 
 void OtherApps::renameExternal(const SharedThing& thing, const QString& title)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     const QString trimmed = pemby::titleText(title);
     // A sibling's title with a line break reads as one line in the field: left as it
     // was, it is no rename, and the sibling's text stays its own.
     if (trimmed.isEmpty() || trimmed == pemby::titleText(thing.title))
         return;
-    const FamilyStore::Answer written = model_.sync_->familySync->setOthersTitle(thing.id, thing.sourceApp, trimmed);
+    const FamilyStore::Answer written = familySync_.setOthersTitle(thing.id, thing.sourceApp, trimmed);
     if (!externalChangeFailed(failureOf(written), changeFailedText(thing.sourceApp))) {
-        if (model_.d_->tickedExternal.contains(thing.id)) {
-            QMap<QString, SharedThing> ticked = model_.d_->tickedExternal;
+        if (tickedExternal_.contains(thing.id)) {
+            QMap<QString, SharedThing> ticked = tickedExternal_;
             ticked[thing.id].title = trimmed;
-            model_.assign(model_.d_->tickedExternal, ticked, *this, &OtherApps::tickedExternalChanged);
+            scope_.assign(this, tickedExternal_, ticked, &OtherApps::tickedExternalChanged);
         }
         if (written)
-            AppModel::Sync::announce(model_);
+            model_.announceToFamily();
     }
     model_.refreshFromFamily();
 }
 
 void OtherApps::setExternalSteps(const QString& id, const QList<SharedStep>& steps)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     const auto thing = externalThing(id);
     if (!thing)
         return;
-    const FamilyStore::Answer written = model_.d_->familyStore.setSteps(id, steps);
+    const FamilyStore::Answer written = model_.familyStore().setSteps(id, steps);
     if (!externalChangeFailed(failureOf(written), changeFailedText(thing->sourceApp))) {
-        if (model_.d_->tickedExternal.contains(id)) {
-            QMap<QString, SharedThing> ticked = model_.d_->tickedExternal;
+        if (tickedExternal_.contains(id)) {
+            QMap<QString, SharedThing> ticked = tickedExternal_;
             ticked[id].steps = steps;
-            model_.assign(model_.d_->tickedExternal, ticked, *this, &OtherApps::tickedExternalChanged);
+            scope_.assign(this, tickedExternal_, ticked, &OtherApps::tickedExternalChanged);
         }
         if (written)
-            AppModel::Sync::announce(model_);
+            model_.announceToFamily();
     }
     model_.refreshFromFamily();
 }
 
 void OtherApps::moveExternal(const QString& id, Day day)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     const auto thing = externalThing(id);
     if (!thing || thing->day == day.iso())
         return;
-    const FamilyStore::Answer written = model_.d_->familyStore.setDay(id, day.iso());
+    const FamilyStore::Answer written = model_.familyStore().setDay(id, day.iso());
     // A row that is gone meanwhile, or that the store refused to change, was not moved,
     // so nothing says it was.
     if (externalChangeFailed(failureOf(written), changeFailedText(thing->sourceApp)) || !written) {
@@ -164,36 +211,36 @@ void OtherApps::moveExternal(const QString& id, Day day)
         return;
     }
     setSlot(id, std::nullopt);
-    AppModel::Sync::announce(model_);
+    model_.announceToFamily();
     model_.refreshFromFamily();
     model_.showToast(QStringLiteral("Moved it in ") + appName(thing->sourceApp) + QStringLiteral(" too."));
 }
 
 void OtherApps::deleteExternal(const QString& id)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     const auto thing = externalThing(id);
     if (!thing)
         return;
-    const FamilyStore::Answer written = model_.d_->familyStore.markDeleted(id, AppModel::Sync::plannerTag());
+    const FamilyStore::Answer written = model_.familyStore().markDeleted(id, PembySync::plannerTag());
     // Refused, the thing is still there: it stays ticked, selected and open.
     if (externalChangeFailed(failureOf(written), changeFailedText(thing->sourceApp))) {
         model_.refreshFromFamily();
         return;
     }
-    if (model_.d_->tickedExternal.contains(id)) {
-        QMap<QString, SharedThing> ticked = model_.d_->tickedExternal;
+    if (tickedExternal_.contains(id)) {
+        QMap<QString, SharedThing> ticked = tickedExternal_;
         ticked.remove(id);
-        model_.assign(model_.d_->tickedExternal, ticked, *this, &OtherApps::tickedExternalChanged);
+        scope_.assign(this, tickedExternal_, ticked, &OtherApps::tickedExternalChanged);
     }
-    if (model_.d_->selectedExternal == id)
+    if (selectedExternal_ == id)
         setSelectedExternal(std::nullopt);
-    if (model_.d_->openedExternal == id)
+    if (model_.openedExternal() == id)
         model_.setOpenedExternal(std::nullopt);
-    if (model_.d_->editing == Editing::external(id))
+    if (model_.editing() == Editing::external(id))
         model_.setEditing(std::nullopt);
     if (written)
-        AppModel::Sync::announce(model_);
+        model_.announceToFamily();
     model_.refreshFromFamily();
     if (written)
         model_.showToast(QStringLiteral("Deleted. Gone from ") + appName(thing->sourceApp) + QStringLiteral(" too."));
@@ -201,7 +248,7 @@ void OtherApps::deleteExternal(const QString& id)
 
 bool OtherApps::saveExternalNote(const QString& id, const std::optional<QByteArray>& rtf, const QString& plain)
 {
-    const AppModel::Transition transition(model_);
+    const TransitionScope::Guard transition(scope_);
     const auto thing = externalThing(id);
     if (!thing)
         return true;
@@ -212,7 +259,7 @@ bool OtherApps::saveExternalNote(const QString& id, const std::optional<QByteArr
     const auto stored = model_.thingNotes().storeNoteFile(thing->noteID, rtf, plain);
     if (!stored)
         return false;
-    const FamilyStore::Answer written = model_.d_->familyStore.setNote(id, stored->noteID, stored->note);
+    const FamilyStore::Answer written = model_.familyStore().setNote(id, stored->noteID, stored->note);
     const bool failed = externalChangeFailed(failureOf(written), QStringLiteral("Couldn't save the note: "));
     if (failed) {
         // The row keeps its note, so the file goes back to what the row names.
@@ -221,7 +268,7 @@ bool OtherApps::saveExternalNote(const QString& id, const std::optional<QByteArr
         if (before && thing->noteID && !model_.thingNotes().writeNote(*thing->noteID, *before))
             qCWarning(lcNotes) << "couldn't put back the note" << *thing->noteID;
     } else if (written) {
-        AppModel::Sync::announce(model_);
+        model_.announceToFamily();
     }
     model_.refreshFromFamily();
     return !failed;
@@ -239,21 +286,21 @@ QString OtherApps::changeFailedText(const QString& sourceApp)
 bool OtherApps::externalChangeFailed(const std::optional<QString>& failure, const QString& text)
 {
     if (!failure) {
-        if (model_.d_->externalError && model_.d_->saveError == model_.d_->externalError)
-            model_.assign(model_.d_->saveError, std::optional<QString>(), &AppModel::saveErrorChanged);
-        model_.d_->externalError.reset();
+        if (externalError_ && model_.saveError() == externalError_)
+            model_.setSaveError(std::nullopt);
+        externalError_.reset();
         return false;
     }
     qCWarning(lcSync) << "the family store refused a change of another app's thing:" << *failure;
-    model_.d_->externalError = text + *failure;
-    model_.assign(model_.d_->saveError, model_.d_->externalError, &AppModel::saveErrorChanged);
+    externalError_ = text + *failure;
+    model_.setSaveError(externalError_);
     return true;
 }
 
 // Remembers (or forgets, for none) the slot of another app's thing; below 0 is 0.
 void OtherApps::setSlot(const QString& id, std::optional<int> slot)
 {
-    QMap<QString, int> changed = model_.d_->externalSlots;
+    QMap<QString, int> changed = externalSlots_;
     if (slot)
         changed.insert(id, std::max(0, *slot));
     else
@@ -264,18 +311,18 @@ void OtherApps::setSlot(const QString& id, std::optional<int> slot)
 // Stores the slots and writes them all under "order.otherApps", when they changed.
 void OtherApps::setExternalSlots(const QMap<QString, int>& remembered)
 {
-    if (!model_.assign(model_.d_->externalSlots, remembered, *this, &OtherApps::externalSlotsChanged))
+    if (!scope_.assign(this, externalSlots_, remembered, &OtherApps::externalSlotsChanged))
         return;
     // The whole map, every time.
-    model_.d_->settings->writeOtherAppSlots(remembered);
+    file_.writeOtherAppSlots(remembered);
 }
 
 std::optional<SharedThing> OtherApps::shownSelectedExternal() const
 {
-    if (!model_.d_->selectedExternal)
+    if (!selectedExternal_)
         return std::nullopt;
     for (const SharedThing& thing : todayFromOthers()) {
-        if (thing.id == *model_.d_->selectedExternal)
+        if (thing.id == *selectedExternal_)
             return thing;
     }
     return std::nullopt;

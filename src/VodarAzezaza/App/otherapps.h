@@ -17,11 +17,21 @@
 #include <optional>
 
 class AppModel;
+class AppSettings;
+class FamilySync;
+class TransitionScope;
 
 class OtherApps : public QObject {
     Q_OBJECT
 
 public:
+    // Where its signals go in the model's one notice (transitionscope.h).
+    static constexpr int transitionRank = 60;
+
+    // Starts on the slots the settings file holds.
+    OtherApps(TransitionScope& scope, AppSettings& file, FamilySync& familySync, const QMap<QString, int>& storedSlots,
+              AppModel& model);
+
     // The sibling apps' rows as the last good read of the family store left them.
     const QList<SharedThing>& familyThings() const;
     // Ticked here, by id: they stay in today's column, shown done, until they leave the
@@ -55,6 +65,19 @@ public:
     void setExternalSlots(const QMap<QString, int>& remembered);
     // The slot of one other app's thing (below 0 is 0); none forgets it.
     void setSlot(const QString& id, std::optional<int> slot);
+    // The selected other app's thing while today's column still shows it.
+    std::optional<SharedThing> shownSelectedExternal() const;
+    // The rows a good read of the family store brought (with the changes still waiting
+    // for another app's lock); whether they changed.
+    bool setFamilyThings(const QList<SharedThing>& rows);
+    // Forgets the slots of rows that left the store, and the selection of one that left
+    // today's column.
+    void forgetGone();
+    // A change of another app's thing that the store refused becomes the save error;
+    // one that went through ends the error an earlier refusal left. Whether it failed.
+    // `text` leads the error: "Couldn't change it in Pemby Todo: " and SQLite's reason.
+    bool externalChangeFailed(const std::optional<QString>& failure, const QString& text);
+    static QString changeFailedText(const QString& sourceApp);
     // "todo" is "Pemby Todo"; any other tag is shown as it is.
     static QString appName(const QString& sourceApp);
 
@@ -65,13 +88,14 @@ signals:
     void externalSlotsChanged();
 
 private:
-    friend class AppModel;
-    explicit OtherApps(AppModel& model) : model_(model) {}
-
-    // The selected other app's thing while today's column still shows it.
-    std::optional<SharedThing> shownSelectedExternal() const;
-    bool externalChangeFailed(const std::optional<QString>& failure, const QString& text);
-    static QString changeFailedText(const QString& sourceApp);
-
+    TransitionScope& scope_;
+    AppSettings& file_;
+    FamilySync& familySync_;
     AppModel& model_;
+    QList<SharedThing> familyThings_;
+    QMap<QString, SharedThing> tickedExternal_;
+    QMap<QString, int> externalSlots_;
+    std::optional<QString> selectedExternal_;
+    // The save error that a refused change of another app's thing put up.
+    std::optional<QString> externalError_;
 };

@@ -14,6 +14,8 @@ public:
 
     // The family folder: "Pemby" in the user's application data folder.
     static QString familyFolder();
+    // The planner's own tag in the store's "source_app" column.
+    static QString plannerTag() { return QStringLiteral("planner"); }
     // The shared store's file: "family.db" in the family folder.
     static QString storePath();
     // The process's shared store on storePath(), opened on first use. Demo and render
