@@ -123,20 +123,20 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         d_->openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     d_->reminders = services.reminders ? services.reminders.release() : new ReminderCenter();
     d_->reminders->setParent(this);
-    d_->syncObserver = new PembySyncObserver(this);
+    sync_->syncObserver = new PembySyncObserver(this);
 
     // Coarse timers may fire early; a toast gets its whole time.
     d_->toastTimer.setTimerType(Qt::PreciseTimer);
     d_->toastTimer.setSingleShot(true);
     d_->toastTimer.setInterval(services.toastDuration);
     connect(&d_->toastTimer, &QTimer::timeout, this, [this] { assign(d_->toast, std::optional<QString>(), &AppModel::toastChanged); });
-    d_->syncTimer.setTimerType(Qt::PreciseTimer);
-    d_->syncTimer.setSingleShot(true);
-    d_->syncTimer.setInterval(services.syncDelay);
-    connect(&d_->syncTimer, &QTimer::timeout, this, [this] { Sync::syncAll(*this); });
-    d_->familyRefreshTimer.setSingleShot(true);
-    d_->familyRefreshTimer.setInterval(std::chrono::milliseconds(30));
-    connect(&d_->familyRefreshTimer, &QTimer::timeout, this, [this] { refreshFromFamily(); });
+    sync_->syncTimer.setTimerType(Qt::PreciseTimer);
+    sync_->syncTimer.setSingleShot(true);
+    sync_->syncTimer.setInterval(services.syncDelay);
+    connect(&sync_->syncTimer, &QTimer::timeout, this, [this] { Sync::syncAll(*this); });
+    sync_->familyRefreshTimer.setSingleShot(true);
+    sync_->familyRefreshTimer.setInterval(std::chrono::milliseconds(30));
+    connect(&sync_->familyRefreshTimer, &QTimer::timeout, this, [this] { refreshFromFamily(); });
     d_->folderSettle.setSingleShot(true);
     d_->folderSettle.setInterval(services.folderSettle);
     connect(&d_->folderSettle, &QTimer::timeout, this, [this] { takeInOutsideEdits(); });
@@ -214,8 +214,8 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         showToast(QString::number(carried) + QStringLiteral(" things rolled over. we've all been there."));
 
     refreshEvents();
-    d_->syncObserver->setOnChanged([this] { Sync::familyChanged(*this); }, this);
-    d_->syncObserver->observe(d_->bus);
+    sync_->syncObserver->setOnChanged([this] { Sync::familyChanged(*this); }, this);
+    sync_->syncObserver->observe(d_->bus);
     scheduleSync();
     Sync::refreshFromFamily(*this);
     d_->notes->setToast([model = QPointer<AppModel>(this)](const QString& text) {
@@ -459,7 +459,7 @@ const QStringList& AppModel::skippedPlanFiles() const
 
 bool AppModel::syncWaits() const
 {
-    return d_->familyLockHeld || d_->othersWait;
+    return sync_->familyLockHeld || sync_->othersWait;
 }
 
 bool AppModel::emptyBannerSpent() const
@@ -479,17 +479,17 @@ void AppModel::setPinnedToday(const std::optional<Day>& day)
 
 bool AppModel::ownChangePending() const
 {
-    return d_->ownChangePending;
+    return sync_->ownChangePending;
 }
 
 bool AppModel::syncPending() const
 {
-    return d_->syncPending;
+    return sync_->syncPending;
 }
 
 int AppModel::familyRefreshes() const
 {
-    return d_->familyRefreshes;
+    return sync_->familyRefreshes;
 }
 
 const QList<Planner>& AppModel::undoStack() const

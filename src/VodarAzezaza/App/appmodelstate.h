@@ -75,7 +75,6 @@ struct AppModel::State {
     // ---- The model's properties, in the order of their areas --------------------
 
     Planner planner;
-    bool syncPending = false;
     Day today;
     Day anchor;
     Mode mode = Mode::Week;
@@ -96,12 +95,6 @@ struct AppModel::State {
     QList<Planner> undoStack;
     QList<Planner> redoStack;
     std::optional<Day> pinnedToday;
-    bool ownChangePending = false;
-    // The last publication met another app's lock past its wait.
-    bool familyLockHeld = false;
-    // A change of another app's thing waits for that lock.
-    bool othersWait = false;
-    int familyRefreshes = 0;
     bool writesFiles = true;
 
     // ---- What the model keeps between operations ------------------------------------
@@ -140,13 +133,9 @@ struct AppModel::State {
     // counts only while it is still the newest.
     quint64 eventsGeneration = 0;
     ReminderCenter* reminders = nullptr;  // owned by the model as a child
-    PembySyncObserver* syncObserver = nullptr;  // owned by the model as a child
-    QTimer syncTimer;
     // The plan as the reminders were last brought up to date; none when every loaded
     // week is due.
     std::optional<Planner> remindersSynced;
-    // Runs the refresh for the notifications heard since it started.
-    QTimer familyRefreshTimer;
 
     // What the desktop gives, from the services.
     std::function<QList<PembyThing>()> takeHandoff;

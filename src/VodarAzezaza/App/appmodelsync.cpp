@@ -342,7 +342,7 @@ void AppModel::Sync::syncAll(AppModel& m)
     if (m.sync_->wholeReader)
         return;
     const Transition transition(m);
-    m.d_->syncPending = false;
+    m.sync_->syncPending = false;
     // Published whatever a refused save left standing: what was read from the files
     // since is the plan's as much as the edit they refused, and the siblings are to see
     // it. (What another device wrote is merged into the plan before any save, so the
@@ -359,7 +359,7 @@ void AppModel::Sync::syncAll(AppModel& m)
     // the plan is all out, the sync counts as pending.
     if (m.sync_->wentThrough && m.sync_->familySync->hasMore()) {
         if (m.sync_->familySync->hasMorePlan())
-            m.d_->syncPending = true;
+            m.sync_->syncPending = true;
         m.sync_->nextStep.start();
     }
     noteFamilyState(m);
@@ -378,7 +378,7 @@ bool AppModel::Sync::publishOnce(AppModel& m)
     const double stamp = double(Steps::now(m).toMSecsSinceEpoch()) / 1000.0;
     const bool planWasLeft = m.sync_->familySync->hasMorePlan();
     const FamilyStore::Publication published = m.sync_->familySync->publish(
-        m.d_->planner, stamp, m.d_->familyLockHeld ? std::optional(std::chrono::milliseconds(0)) : std::nullopt,
+        m.d_->planner, stamp, m.sync_->familyLockHeld ? std::optional(std::chrono::milliseconds(0)) : std::nullopt,
         m.sync_->publishStep);
     m.sync_->wentThrough = !published.answer.isFailed();
     // The family hears of a publication in steps once the plan is out, and again once
@@ -387,14 +387,14 @@ bool AppModel::Sync::publishOnce(AppModel& m)
         if (!m.sync_->familySync->hasMore() || (planWasLeft && !m.sync_->familySync->hasMorePlan()))
             announce(m);
     };
-    if (published.answer.busy && !m.d_->familyLockHeld)
+    if (published.answer.busy && !m.sync_->familyLockHeld)
         qCInfo(lcSync) << "another app holds the family store; publishing again shortly";
     // The footnote says the sync waits, and says so no more once it went through.
-    m.assign(m.d_->familyLockHeld, published.answer.busy, &AppModel::syncErrorChanged);
+    m.assign(m.sync_->familyLockHeld, published.answer.busy, &AppModel::syncErrorChanged);
     if (published.answer.busy) {
         // The rows still wait to be published; the lock usually goes soon.
-        m.d_->syncPending = true;
-        m.d_->syncTimer.start();
+        m.sync_->syncPending = true;
+        m.sync_->syncTimer.start();
         return false;
     }
     if (published.answer.isFailed())
@@ -512,20 +512,20 @@ void AppModel::announceToFamily()
 void AppModel::Sync::announce(AppModel& m)
 {
     // Without a bus nothing is sent, and no echo must be waited for.
-    m.d_->ownChangePending = true;
+    m.sync_->ownChangePending = true;
     if (!PembySync::post(m.d_->bus))
-        m.d_->ownChangePending = false;
+        m.sync_->ownChangePending = false;
 }
 
 // The change notification arrived.
 void AppModel::Sync::familyChanged(AppModel& m)
 {
-    if (std::exchange(m.d_->ownChangePending, false))
+    if (std::exchange(m.sync_->ownChangePending, false))
         return;
     // A burst of notifications is one refresh: the first starts a short wait, and what
     // arrives meanwhile is read by the same refresh. A steady stream reads once a wait.
-    if (!m.d_->familyRefreshTimer.isActive())
-        m.d_->familyRefreshTimer.start();
+    if (!m.sync_->familyRefreshTimer.isActive())
+        m.sync_->familyRefreshTimer.start();
 }
 
 void AppModel::refreshFromFamily()
@@ -595,8 +595,8 @@ void AppModel::Sync::tookWholeRead(AppModel& m, FamilySync::WholeRead read)
     if (std::exchange(m.sync_->refreshAfterRead, false))
         refreshFromFamily(m);
     // The sync asked for meanwhile runs now.
-    if (m.d_->syncPending && !m.d_->syncTimer.isActive())
-        m.d_->syncTimer.start();
+    if (m.sync_->syncPending && !m.sync_->syncTimer.isActive())
+        m.sync_->syncTimer.start();
 }
 
 AppModel::SyncState::~SyncState()
@@ -631,7 +631,7 @@ void AppModel::Sync::applyRead(AppModel& m, const Result<FamilyStore::Changes>& 
     // the selection stay as the last good read left them.
     if (!read)
         return;
-    ++m.d_->familyRefreshes;
+    ++m.sync_->familyRefreshes;
 
     // The other apps' rows: all of them after a whole read, else the last ones with
     // what changed since.
@@ -904,7 +904,7 @@ void AppModel::Sync::noteFamilyState(AppModel& m)
 {
     keepHouse(m);
     m.assign(m.d_->syncError, m.d_->familyStore.failure(), &AppModel::syncErrorChanged);
-    m.assign(m.d_->othersWait, m.sync_->familySync->othersWait(), &AppModel::syncErrorChanged);
+    m.assign(m.sync_->othersWait, m.sync_->familySync->othersWait(), &AppModel::syncErrorChanged);
     const int generation = m.d_->familyStore.generation();
     if (generation == m.sync_->familyGeneration)
         return;

@@ -74,6 +74,8 @@ struct AppModel::Sync {
     static void familyChanged(AppModel& m);
 };
 
+class PembySyncObserver;
+
 struct AppModel::SyncState {
     ~SyncState();
 
@@ -105,6 +107,21 @@ struct AppModel::SyncState {
     // What was last said of each own row's fields that both sides changed, so that the
     // same values are said once.
     QHash<QString, FamilySync::Take::Theirs> theirsSaid;
+
+    // A sync is scheduled and has not started yet; it runs when the timer fires.
+    bool syncPending = false;
+    QTimer syncTimer;
+    // This app has just posted the change notification and skips its echo.
+    bool ownChangePending = false;
+    // The last publication met another app's lock past its wait.
+    bool familyLockHeld = false;
+    // A change of another app's thing waits for that lock.
+    bool othersWait = false;
+    int familyRefreshes = 0;
+    // Hears the family's change notification; owned by the model as a child.
+    PembySyncObserver* syncObserver = nullptr;
+    // Runs the refresh for the notifications heard since it started.
+    QTimer familyRefreshTimer;
 
     QString basePath;
     qint64 readAsideBytes = 0;

@@ -212,8 +212,8 @@ void AppModel::Steps::syncReminders(AppModel& m)
 
 void AppModel::scheduleSync()
 {
-    d_->syncPending = true;
-    d_->syncTimer.start();
+    sync_->syncPending = true;
+    sync_->syncTimer.start();
 }
 
 void AppModel::flushSync()
@@ -236,9 +236,9 @@ void AppModel::flushSync()
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
     sync_->familySync->retryOthers(true);
-    if (!d_->syncPending)
+    if (!sync_->syncPending)
         return;
-    d_->syncTimer.stop();
+    sync_->syncTimer.stop();
     // The whole plan goes out; rows it no longer holds are withdrawn at the next start.
     do
         Sync::syncAll(*this);
