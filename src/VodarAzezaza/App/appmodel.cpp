@@ -107,20 +107,20 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->thingNotes = std::make_unique<ThingNotes>(*d_->scope, notesFolder, services.writesFiles, *this);
     d_->incomingNotes = new IncomingNotes(d_->thingNotes->files(), this);
     d_->readEvents = services.readEvents ? std::move(services.readEvents) : calendarRead(services.zone);
-    d_->clock = std::move(services.now);
-    d_->zone = services.zone;
-    d_->localeFirstWeekday = services.firstWeekday.value_or(systemFirstWeekday());
-    d_->weekend = services.weekend.value_or(systemWeekend());
+    d_->desktop.clock = std::move(services.now);
+    d_->desktop.zone = services.zone;
+    d_->desktop.localeFirstWeekday = services.firstWeekday.value_or(systemFirstWeekday());
+    d_->desktop.weekend = services.weekend.value_or(systemWeekend());
     d_->focusMode = std::make_unique<FocusMode>(*d_->scope, *d_->settings, std::move(services.activateApp), *this);
     sync_ = std::make_unique<SyncState>();
     d_->thingClipboard = std::make_unique<ThingClipboard>(
         *d_->scope, services.clipboard ? std::move(services.clipboard) : pemby::systemClipboard(), *this);
-    d_->takeHandoff = std::move(services.takeHandoff);
-    if (!d_->takeHandoff)
-        d_->takeHandoff = [] { return PembyThings::takeHandoff(); };
-    d_->openUrl = std::move(services.openUrl);
-    if (!d_->openUrl)
-        d_->openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    d_->desktop.takeHandoff = std::move(services.takeHandoff);
+    if (!d_->desktop.takeHandoff)
+        d_->desktop.takeHandoff = [] { return PembyThings::takeHandoff(); };
+    d_->desktop.openUrl = std::move(services.openUrl);
+    if (!d_->desktop.openUrl)
+        d_->desktop.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     d_->reminders = services.reminders ? services.reminders.release() : new ReminderCenter();
     d_->reminders->setParent(this);
     sync_->syncObserver = new PembySyncObserver(this);
@@ -184,7 +184,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     const AppSettings::Values stored = d_->settings->read();
     d_->plannerSettings = std::make_unique<PlannerSettings>(*d_->scope, *d_->settings, stored, *this);
 
-    d_->notes = new NotesModel(pembyNotesFolder, d_->clock, this);
+    d_->notes = new NotesModel(pembyNotesFolder, d_->desktop.clock, this);
 
     d_->recoveryFolders = services.recoveryFolders.value_or(QStringList{
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
@@ -545,7 +545,7 @@ void AppModel::Steps::setPlanner(AppModel& m, Planner planner)
 
 QDateTime AppModel::Steps::now(const AppModel& m)
 {
-    return m.d_->clock ? m.d_->clock() : QDateTime::currentDateTime();
+    return m.d_->desktop.clock ? m.d_->desktop.clock() : QDateTime::currentDateTime();
 }
 
 // The places whose rows are on screen: the board's columns and the place sheet's.
@@ -707,7 +707,7 @@ int AppModel::Steps::firstWeekday(const AppModel& m)
 {
     const State& d = *m.d_;
     const int setting = m.settings().firstWeekdaySetting();
-    return setting >= 1 && setting <= 7 ? setting : d.localeFirstWeekday;
+    return setting >= 1 && setting <= 7 ? setting : d.desktop.localeFirstWeekday;
 }
 
 // Every day on the board: the month's whole weeks, else the week's seven days.

@@ -29,7 +29,7 @@ void AppModel::openLink(const QString& link)
         open(link);
         return;
     }
-    if (!d_->openUrl(outgoingLink(url))) {
+    if (!d_->desktop.openUrl(outgoingLink(url))) {
         qCWarning(lcApp) << "the desktop couldn't open" << url.scheme() << "link";
         showToast(QStringLiteral("Couldn't open that link."));
     }
@@ -48,7 +48,7 @@ void AppModel::open(const QString& url)
     }
     QList<PembyThing> things = request->things;
     if (request->handoff) {
-        things = d_->takeHandoff();
+        things = d_->desktop.takeHandoff();
         if (const std::optional<QString> refused = AddLink::pastTheCaps(things)) {
             showToast(*refused);
             return;

@@ -96,7 +96,7 @@ bool AppModel::weekendShares() const
     if (!settings().splitWeekend())
         return false;
     const QList<Day> days = weekDays();
-    return d_->weekend.contains(days[5].weekday()) && d_->weekend.contains(days[6].weekday());
+    return d_->desktop.weekend.contains(days[5].weekday()) && d_->desktop.weekend.contains(days[6].weekday());
 }
 
 QString AppModel::title() const
@@ -247,7 +247,7 @@ void AppModel::refresh(const QDateTime& now)
     if (d_->recoveryFile && !pemby::entryExists(*d_->recoveryFile))
         Steps::forgetRecoveryFile(*this);
 
-    const Day day = d_->pinnedToday ? *d_->pinnedToday : Day::fromDateTime(now, d_->zone);
+    const Day day = d_->pinnedToday ? *d_->pinnedToday : Day::fromDateTime(now, d_->desktop.zone);
     if (day == d_->today) {
         // Today's week reads again: what waited for it comes now.
         if (d_->rollOverHeld && !d_->store.unreadableWeek(d_->today.monday())) {

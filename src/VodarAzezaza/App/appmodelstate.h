@@ -138,12 +138,15 @@ struct AppModel::State {
     std::optional<Planner> remindersSynced;
 
     // What the desktop gives, from the services.
-    std::function<QList<PembyThing>()> takeHandoff;
-    std::function<bool(const QUrl&)> openUrl;
-    std::function<QDateTime()> clock;
-    QTimeZone zone;
-    int localeFirstWeekday = 2;
-    QSet<int> weekend;
+    struct Desktop {
+        std::function<QList<PembyThing>()> takeHandoff;
+        std::function<bool(const QUrl&)> openUrl;
+        std::function<QDateTime()> clock;
+        QTimeZone zone;
+        int localeFirstWeekday = 2;
+        QSet<int> weekend;
+    };
+    Desktop desktop;
 
     // ---- What the model is made on -------------------------------------------------
     // Last, so that they go first, before the parts and the timers above.
