@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     {
         Run run(dir, "payload", handoff);
         const double open = msOf([&] { run.model->open("vodarazezaza://add?things=" + payload); });
-        const double sync = msOf([&] { run.model->flushSync(); });
+        const double sync = msOf([&] { run.model->flushPublication(); });
         std::printf("  open %.1f ms, then the sync %.1f ms\n", open, sync);
     }
 
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double there = double(clock.nsecsElapsed()) / 1e6;
         tick.stop();
-        const double sync = msOf([&] { run.model->flushSync(); });
+        const double sync = msOf([&] { run.model->flushPublication(); });
         std::printf("  open %.1f ms; the things there after %.0f ms, the window's longest wait %.1f ms; "
                     "then the sync %.1f ms\n",
                     open, there, longest, sync);
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
                     p.add(t.toThing(), Place::onDay(Day{2026, 3, 4}));
             });
         });
-        const double sync = msOf([&] { run.model->flushSync(); });
+        const double sync = msOf([&] { run.model->flushPublication(); });
         std::printf("floor: %lld things added in one change %.1f ms, then the sync %.1f ms\n",
                     qlonglong(linked.size()), add, sync);
     }

@@ -81,7 +81,7 @@ void modelSync()
     AppModel model(folder, today, &settings, family, dir.filePath(QStringLiteral("notes")),
                    dir.filePath(QStringLiteral("Notes")), quietServices(scheduler));
     const auto synced = [&] {
-        while (model.syncPending())
+        while (model.publicationPending())
             QCoreApplication::processEvents();
     };
     browseWhole(model, shape, today);  // every week of the ten years loaded
@@ -102,7 +102,7 @@ void modelSync()
     // Timed from when the sync is due, so the timer's own lateness does not count.
     const auto due = [&] { QThread::msleep(30); };
     const double unchanged = median(11, [&](int) { synced(); }, [&](int) {
-        model.scheduleSync();
+        model.schedulePublication();
         due();
     });
     line("unchanged sync", unchanged, "(target under 20 ms)");
@@ -146,7 +146,7 @@ void modelAtYears(int years)
     AppModel model(folder, today, &settings, family, dir.filePath(QStringLiteral("notes")),
                    dir.filePath(QStringLiteral("Notes")), quietServices(scheduler));
     const auto synced = [&] {
-        while (model.syncPending())
+        while (model.publicationPending())
             QCoreApplication::processEvents();
     };
     browseWhole(model, shape, today);

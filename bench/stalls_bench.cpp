@@ -15,7 +15,7 @@
 #include "appmodel.h"
 #include "benchmark.h"
 #include "familystore.h"
-#include "familysync.h"
+#include "familystoresession.h"
 #include "launch.h"
 #include "mainview.h"
 #include "pembyfont.h"
@@ -23,7 +23,7 @@
 #include "plannercontent.h"
 #include "plansearch.h"
 #include "searchview.h"
-#include "pembysync.h"
+#include "familypaths.h"
 #include "sqlite.h"
 #include "tenyears.h"
 
@@ -156,7 +156,7 @@ int appChild(int argc, char** argv, const QByteArray& kind)
     appearance->makeAppWide();
     QElapsedTimer opening;
     opening.start();
-    (void)PembySync::store();
+    (void)FamilyPaths::store();
     std::fprintf(stderr, "the store opened in %.1f ms\n", double(opening.nsecsElapsed()) / 1e6);
     std::unique_ptr<AppModel> made = launch.makeModel();
     AppModel& m = *made;
@@ -193,7 +193,7 @@ int appChild(int argc, char** argv, const QByteArray& kind)
     LiveRows live(storePath);
     live.start();
     const auto settled = [&] {
-        return !m.syncPending() && live.count >= 0 && live.count <= loadedRows + 2;
+        return !m.publicationPending() && live.count >= 0 && live.count <= loadedRows + 2;
     };
 
     if (kind == "start") {
@@ -229,7 +229,7 @@ int appChild(int argc, char** argv, const QByteArray& kind)
     m.add(QStringLiteral("call the dentist"), Place::onDay(m.today()));
     QCoreApplication::processEvents();
     const double editStall = heartbeat.take();
-    const bool published = waitFor([&] { return !m.syncPending(); }, 120'000) && waitFor(settled, 120'000);
+    const bool published = waitFor([&] { return !m.publicationPending(); }, 120'000) && waitFor(settled, 120'000);
     waitFor([] { return false; }, 100);
     const double publishStall = heartbeat.take();
     const auto [rssAfter, hwmAfter] = residentKiB();
@@ -282,7 +282,7 @@ void fillAsAnOlderVersion(const Planner& plan, const QProcessEnvironment& env)
     QDir().mkpath(QFileInfo(storePathIn(env)).absolutePath());
     FamilyStore store(storePathIn(env), {}, std::chrono::seconds(10));
     const QString base = env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Pemby/family-base.db");
-    FamilySync sync(store, QStringLiteral("planner"), base);
+    FamilyStoreSession sync(store, QStringLiteral("planner"), base);
     (void)sync.publish(plan, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
 }
 

@@ -4,16 +4,16 @@
 
 #include "appmodelservices.h"
 #include "appmodelstate.h"
-#include "appmodelsyncstate.h"
+#include "appmodelmirror.h"
 #include "appsettings.h"
 #include "calendarreader.h"
 #include "familystore.h"
-#include "familysync.h"
+#include "familystoresession.h"
 #include "focuspanelcontroller.h"
 #include "logcategories.h"
 #include "notesmodel.h"
 #include "pembyclipboard.h"
-#include "pembysyncobserver.h"
+#include "familynotice.h"
 #include "remindercenter.h"
 #include "textfile.h"
 #include "textutil.h"
@@ -112,7 +112,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->desktop.localeFirstWeekday = services.firstWeekday.value_or(systemFirstWeekday());
     d_->desktop.weekend = services.weekend.value_or(systemWeekend());
     d_->focusMode = std::make_unique<FocusMode>(*d_->scope, *d_->settings, std::move(services.activateApp), *this);
-    sync_ = std::make_unique<SyncState>();
+    mirror_ = std::make_unique<MirrorState>();
     d_->thingClipboard = std::make_unique<ThingClipboard>(
         *d_->scope, services.clipboard ? std::move(services.clipboard) : pemby::systemClipboard(), *this);
     d_->desktop.takeHandoff = std::move(services.takeHandoff);
@@ -123,60 +123,60 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         d_->desktop.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     d_->reminders = services.reminders ? services.reminders.release() : new ReminderCenter();
     d_->reminders->setParent(this);
-    sync_->syncObserver = new PembySyncObserver(this);
+    mirror_->notice = new FamilyNotice(this);
 
     // Coarse timers may fire early; a toast gets its whole time.
     d_->toastTimer.setTimerType(Qt::PreciseTimer);
     d_->toastTimer.setSingleShot(true);
     d_->toastTimer.setInterval(services.toastDuration);
     connect(&d_->toastTimer, &QTimer::timeout, this, [this] { assign(d_->toast, std::optional<QString>(), &AppModel::toastChanged); });
-    sync_->syncTimer.setTimerType(Qt::PreciseTimer);
-    sync_->syncTimer.setSingleShot(true);
-    sync_->syncTimer.setInterval(services.syncDelay);
-    connect(&sync_->syncTimer, &QTimer::timeout, this, [this] { Sync::syncAll(*this); });
-    sync_->familyRefreshTimer.setSingleShot(true);
-    sync_->familyRefreshTimer.setInterval(std::chrono::milliseconds(30));
-    connect(&sync_->familyRefreshTimer, &QTimer::timeout, this, [this] { refreshFromFamily(); });
+    mirror_->publicationTimer.setTimerType(Qt::PreciseTimer);
+    mirror_->publicationTimer.setSingleShot(true);
+    mirror_->publicationTimer.setInterval(services.syncDelay);
+    connect(&mirror_->publicationTimer, &QTimer::timeout, this, [this] { Mirror::publishAll(*this); });
+    mirror_->familyRefreshTimer.setSingleShot(true);
+    mirror_->familyRefreshTimer.setInterval(std::chrono::milliseconds(30));
+    connect(&mirror_->familyRefreshTimer, &QTimer::timeout, this, [this] { refreshFromFamily(); });
     d_->folderSettle.setSingleShot(true);
     d_->folderSettle.setInterval(services.folderSettle);
     connect(&d_->folderSettle, &QTimer::timeout, this, [this] { takeInOutsideEdits(); });
 
     d_->syncError = d_->familyStore.failure();
-    sync_->familyGeneration = d_->familyStore.generation();
+    mirror_->familyGeneration = d_->familyStore.generation();
     {
         QString basePath;
         if (services.familyBasePath)
             basePath = *services.familyBasePath;
         else if (d_->writesFiles && !d_->defaults->fileName().isEmpty())
             basePath = QFileInfo(d_->defaults->fileName()).dir().filePath(QStringLiteral("family-base.db"));
-        sync_->basePath = basePath;
-        sync_->readAsideBytes = services.familyReadAsideBytes;
-        sync_->publishStep = std::max<qsizetype>(1, services.familyPublishStep);
+        mirror_->basePath = basePath;
+        mirror_->readAsideBytes = services.familyReadAsideBytes;
+        mirror_->publishStep = std::max<qsizetype>(1, services.familyPublishStep);
         // A large base is read with the store's rows, aside, so the window need not wait.
-        sync_->familySync = std::make_unique<FamilySync>(d_->familyStore, Sync::plannerTag(), basePath,
-                                                         !Sync::readsAside(*this));
+        mirror_->session = std::make_unique<FamilyStoreSession>(d_->familyStore, Mirror::plannerTag(), basePath,
+                                                         !Mirror::readsAside(*this));
     }
-    d_->otherApps = std::make_unique<OtherApps>(*d_->scope, *d_->settings, *sync_->familySync,
+    d_->otherApps = std::make_unique<OtherApps>(*d_->scope, *d_->settings, *mirror_->session,
                                                 d_->settings->read().otherAppSlots, *this);
-    sync_->housekeeping.setInterval(SyncState::housekeepingInterval);
-    connect(&sync_->housekeeping, &QTimer::timeout, this, [this] {
+    mirror_->housekeeping.setInterval(MirrorState::housekeepingInterval);
+    connect(&mirror_->housekeeping, &QTimer::timeout, this, [this] {
         // The store is the reader's alone while it reads it whole.
-        if (sync_->wholeReader)
+        if (mirror_->wholeReader)
             return;
         if (!d_->familyStore.housekeep())
-            sync_->housekeeping.stop();
+            mirror_->housekeeping.stop();
     });
-    Sync::keepHouse(*this);
-    sync_->nextStep.setSingleShot(true);
-    sync_->nextStep.setInterval(0);
-    connect(&sync_->nextStep, &QTimer::timeout, this, [this] { Sync::syncAll(*this); });
+    Mirror::keepHouse(*this);
+    mirror_->nextStep.setSingleShot(true);
+    mirror_->nextStep.setInterval(0);
+    connect(&mirror_->nextStep, &QTimer::timeout, this, [this] { Mirror::publishAll(*this); });
     // Other apps' things changed here once the lock that kept the change waiting went.
-    sync_->familySync->setOnOthersWritten([this](const FamilySync::OthersWritten& written) {
+    mirror_->session->setOnOthersWritten([this](const FamilyStoreSession::OthersWritten& written) {
         const Transition transition(*this);
         if (written.refused)
             otherApps().externalChangeFailed(written.refused->error, OtherApps::changeFailedText(written.refusedApp));
         if (written.changed)
-            Sync::announce(*this);
+            Mirror::announce(*this);
         refreshFromFamily();
     });
 
@@ -214,10 +214,10 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         showToast(QString::number(carried) + QStringLiteral(" things rolled over. we've all been there."));
 
     refreshEvents();
-    sync_->syncObserver->setOnChanged([this] { Sync::familyChanged(*this); }, this);
-    sync_->syncObserver->observe(d_->bus);
-    scheduleSync();
-    Sync::refreshFromFamily(*this);
+    mirror_->notice->setOnChanged([this] { Mirror::familyChanged(*this); }, this);
+    mirror_->notice->observe(d_->bus);
+    schedulePublication();
+    Mirror::refreshFromFamily(*this);
     d_->notes->setToast([model = QPointer<AppModel>(this)](const QString& text) {
         if (model)
             model->showToast(text);
@@ -459,7 +459,7 @@ const QStringList& AppModel::skippedPlanFiles() const
 
 bool AppModel::syncWaits() const
 {
-    return sync_->familyLockHeld || sync_->othersWait;
+    return mirror_->familyLockHeld || mirror_->othersWait;
 }
 
 bool AppModel::emptyBannerSpent() const
@@ -479,17 +479,17 @@ void AppModel::setPinnedToday(const std::optional<Day>& day)
 
 bool AppModel::ownChangePending() const
 {
-    return sync_->ownChangePending;
+    return mirror_->ownChangePending;
 }
 
-bool AppModel::syncPending() const
+bool AppModel::publicationPending() const
 {
-    return sync_->syncPending;
+    return mirror_->publicationPending;
 }
 
 int AppModel::familyRefreshes() const
 {
-    return sync_->familyRefreshes;
+    return mirror_->familyRefreshes;
 }
 
 const QList<Planner>& AppModel::undoStack() const

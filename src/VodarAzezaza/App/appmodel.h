@@ -15,7 +15,7 @@
 // it: the key map (keymap.h), the settings file (appsettings.h), the add link
 // (addlink.h), the things' note files (thingnotefiles.h), a day's rows (todayrow.h).
 // What no view sees is in appmodelstate.h (the model's state, its transitions and its
-// steps) and appmodelsyncstate.h (the family sync's). Views that sync on several
+// steps) and appmodelmirror.h (the family sync's). Views that sync on several
 // properties, of the model or its parts, follow transitions() once per operation.
 
 #include "appmodeltypes.h"
@@ -157,7 +157,7 @@ public:
     // This app has just posted the change notification and skips its echo.
     bool ownChangePending() const;
     // A family sync is scheduled and has not started yet.
-    bool syncPending() const;
+    bool publicationPending() const;
     // How many times the model has read the family store back.
     int familyRefreshes() const;
 
@@ -187,10 +187,10 @@ public:
     // gets its own full time.
     void showToast(const QString& toast);
     // Runs the family sync once, syncDelay after the last call.
-    void scheduleSync();
+    void schedulePublication();
     // Runs a scheduled sync now rather than after its delay, and writes the sync ids
     // that no save wrote yet: the app is about to quit.
-    void flushSync();
+    void flushPublication();
     void undo();
     void redo();
     // What the saves could not write, as it stands now: each loaded plan file that does
@@ -400,11 +400,11 @@ private:
 
     // The model's own steps, which its operations and its parts take: the transition's
     // bookkeeping, replacing and saving the plan, loading what the board shows
-    // (appmodelstate.h); and the family sync's (appmodelsyncstate.h).
+    // (appmodelstate.h); and the family sync's (appmodelmirror.h).
     struct Steps;
-    struct Sync;
+    struct Mirror;
 
     // What the family sync keeps between its runs, known only to its own code.
-    struct SyncState;
-    std::unique_ptr<SyncState> sync_;
+    struct MirrorState;
+    std::unique_ptr<MirrorState> mirror_;
 };

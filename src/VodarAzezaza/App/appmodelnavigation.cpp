@@ -3,7 +3,7 @@
 #include "appmodel.h"
 
 #include "appmodelstate.h"
-#include "appmodelsyncstate.h"
+#include "appmodelmirror.h"
 #include "familystore.h"
 #include "logcategories.h"
 #include "notesmodel.h"
@@ -239,7 +239,7 @@ void AppModel::showDay(Day day, Mode mode)
 void AppModel::refresh(const QDateTime& now)
 {
     const Transition transition(*this);
-    Sync::checkFamilyStore(*this);
+    Mirror::checkFamilyStore(*this);
     if (d_->mode == Mode::Notes)
         d_->notes->reloadInSteps();
     takeInOutsideEdits();
@@ -291,11 +291,11 @@ void AppModel::takeInOutsideEdits()
     // Written back only where the plan now holds more than the files: lines written
     // by hand just now get their ids at the next save of the planner's own, not while
     // the editor that wrote them may still hold the file.
-    const bool staleDropped = std::exchange(sync_->staleDropped, false);
+    const bool staleDropped = std::exchange(mirror_->staleDropped, false);
     if (d_->store.takeWriteWanted() || staleDropped)
         Steps::save(*this, true);
     else
-        scheduleSync();
+        schedulePublication();
 }
 
 void AppModel::Steps::watchFolder(AppModel& m)

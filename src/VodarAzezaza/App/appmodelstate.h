@@ -37,7 +37,7 @@
 #include <optional>
 
 class AppSettings;
-class PembySyncObserver;
+class FamilyNotice;
 class ReminderCenter;
 
 struct AppModel::State {
@@ -178,7 +178,7 @@ struct AppModel::Steps {
 
     // ---- Start-up, saving, undo and redo --------------------------------------------
     static void save(AppModel& m, bool broadcast);
-    static void syncReminders(AppModel& m);
+    static void updateReminders(AppModel& m);
     static void restore(AppModel& m, QList<Planner>& from, QList<Planner>& to);
     static PlannerStore::FilesRead readPlanFiles(AppModel& m, const std::function<void(PlannerStore&, Planner&)>& read);
     // Takes what the store has to tell of its reads into the footnote.

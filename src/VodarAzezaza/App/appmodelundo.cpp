@@ -3,7 +3,7 @@
 #include "appmodel.h"
 
 #include "appmodelstate.h"
-#include "appmodelsyncstate.h"
+#include "appmodelmirror.h"
 #include "logcategories.h"
 #include "remindercenter.h"
 #include "textfile.h"
@@ -86,7 +86,7 @@ PlannerStore::FilesRead AppModel::Steps::readPlanFiles(AppModel& m, const std::f
         });
         // Lines written elsewhere may lack a sync id, or repeat one: they get theirs in
         // the plan and in the snapshots alike.
-        Sync::ensureSyncIDs(m, next, true);
+        Mirror::ensureSyncIDs(m, next, true);
     }
     setPlanner(m, std::move(next));
     m.assign(m.d_->skippedPlanFiles, m.d_->store.skippedFiles(), &AppModel::skippedFilesChanged);
@@ -138,7 +138,7 @@ void AppModel::commit(const std::function<void(Planner&)>& change)
     if (d_->fileNotice && d_->fileNotice->copy.isEmpty())
         assign(d_->fileNotice, std::optional<PlannerStore::Notice>(), &AppModel::saveErrorChanged);
     // New things get their sync ids in the same change, so observers hear of it once.
-    Sync::ensureSyncIDs(*this, next);
+    Mirror::ensureSyncIDs(*this, next);
     replace(d_->planner, std::move(next), *this, &AppModel::plannerChanged);
     Steps::save(*this, true);
     // What the last quit could not save was news until the user went on and it worked.
@@ -151,7 +151,7 @@ void AppModel::commit(const std::function<void(Planner&)>& change)
 void AppModel::Steps::save(AppModel& m, bool broadcast)
 {
     State& d = *m.d_;
-    Sync::ensureSyncIDs(m);
+    Mirror::ensureSyncIDs(m);
     using Outside = PlannerStore::OutsideChange;
     Status saved = d.writesFiles ? m.d_->store.save(d.planner, Outside::TakeIn) : Status{};
     // A file changed on disk since it was read: what changed there is merged into the
@@ -159,14 +159,14 @@ void AppModel::Steps::save(AppModel& m, bool broadcast)
     // the saves is left as it is at last, the plan's version kept beside it.
     for (int round = 1; d.writesFiles && m.d_->store.hasOutsideChanges(); ++round) {
         rereadChangedFiles(m);
-        Sync::ensureSyncIDs(m);
+        Mirror::ensureSyncIDs(m);
         saved = m.d_->store.save(d.planner, round < 3 ? Outside::TakeIn : Outside::KeepBeside);
     }
     d.planUnsaved = !saved;
     if (saved) {
-        m.sync_->idsUnsaved = false;
+        m.mirror_->idsUnsaved = false;
         m.assign(d.saveError, std::optional<QString>(), &AppModel::saveErrorChanged);
-        syncReminders(m);
+        updateReminders(m);
     } else {
         qCWarning(lcStore) << "save failed:" << saved.errorText();
         const QString text = QStringLiteral("Couldn't save to ") + QDir(m.d_->store.folder()).dirName() + QStringLiteral(": ")
@@ -176,17 +176,17 @@ void AppModel::Steps::save(AppModel& m, bool broadcast)
     // What was taken in is written now, as far as the files let it.
     if (d.writesFiles) {
         (void)m.d_->store.takeWriteWanted();
-        m.sync_->staleDropped = false;
+        m.mirror_->staleDropped = false;
     }
     // A sync tool's copy goes to the trash once the save wrote what it held.
     takeStoreNotices(m);
     if (broadcast)
-        m.scheduleSync();
+        m.schedulePublication();
 }
 
 // Brings the reminders of the days that changed since they were last brought up to
 // date; the first time, and on a new day, those of every loaded week.
-void AppModel::Steps::syncReminders(AppModel& m)
+void AppModel::Steps::updateReminders(AppModel& m)
 {
     State& d = *m.d_;
     if (!d.remindersSynced) {
@@ -210,13 +210,13 @@ void AppModel::Steps::syncReminders(AppModel& m)
         d.reminders->syncDays(d.planner, days, now(m));
 }
 
-void AppModel::scheduleSync()
+void AppModel::schedulePublication()
 {
-    sync_->syncPending = true;
-    sync_->syncTimer.start();
+    mirror_->publicationPending = true;
+    mirror_->publicationTimer.start();
 }
 
-void AppModel::flushSync()
+void AppModel::flushPublication()
 {
     // The sync ids given to lines read since the last save (a line written by hand) are
     // published already. They go into their files before the app quits: else the next
@@ -225,25 +225,25 @@ void AppModel::flushSync()
     // in first, so the save writes over nothing it has not read instead of keeping a
     // copy of a conflict. A save already refused is left to the user, who is told of
     // it: trying again on the way out would only make another copy.
-    if (sync_->idsUnsaved && !d_->saveError) {
+    if (mirror_->idsUnsaved && !d_->saveError) {
         const Transition transition(*this);
         Steps::rereadChangedFiles(*this);
         Steps::save(*this, true);
     }
     // A whole read under way is waited for: what it brings is taken in first.
-    if (sync_->wholeReader) {
-        sync_->wholeReader->wait();
+    if (mirror_->wholeReader) {
+        mirror_->wholeReader->wait();
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
-    sync_->familySync->retryOthers(true);
-    if (!sync_->syncPending)
+    mirror_->session->retryOthers(true);
+    if (!mirror_->publicationPending)
         return;
-    sync_->syncTimer.stop();
+    mirror_->publicationTimer.stop();
     // The whole plan goes out; rows it no longer holds are withdrawn at the next start.
     do
-        Sync::syncAll(*this);
-    while (sync_->wentThrough && sync_->familySync->hasMorePlan());
-    sync_->nextStep.stop();
+        Mirror::publishAll(*this);
+    while (mirror_->wentThrough && mirror_->session->hasMorePlan());
+    mirror_->nextStep.stop();
 }
 
 void AppModel::showToast(const QString& toast)

@@ -5,7 +5,7 @@
 #include "familystore.h"
 #include "logcategories.h"
 #include "notesmodel.h"
-#include "pembysync.h"
+#include "familypaths.h"
 #include "privatefolder.h"
 
 #include <QCoreApplication>
@@ -161,8 +161,8 @@ Launch::Host Launch::Host::system()
     host.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     host.standardSettings = [] { return std::make_unique<QSettings>(QStringLiteral("Pemby"), QStringLiteral("Planner")); };
     host.demoSettings = [] { return std::make_unique<QSettings>(QSettings::UserScope, Launch::demoSuiteName()); };
-    host.sharedStore = []() -> FamilyStore& { return PembySync::store(); };
-    host.familyNotesFolder = PembySync::notesFolderURL();
+    host.sharedStore = []() -> FamilyStore& { return FamilyPaths::store(); };
+    host.familyNotesFolder = FamilyPaths::notesFolderURL();
     host.siblingNotesFolder = NotesModel::pembyNotesFolder();
     host.currentDay = [] { return Day::today(); };
     return host;

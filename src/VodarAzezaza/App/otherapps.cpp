@@ -4,8 +4,8 @@
 #include "otherapps.h"
 
 #include "appmodel.h"
-#include "familysync.h"
-#include "pembysync.h"
+#include "familystoresession.h"
+#include "familypaths.h"
 #include "thingnotes.h"
 #include "transitionscope.h"
 
@@ -28,11 +28,11 @@ std::optional<QString> failureOf(const FamilyStore::Answer& answer)
 
 } // namespace
 
-OtherApps::OtherApps(TransitionScope& scope, AppSettings& file, FamilySync& familySync, const QMap<QString, int>& storedSlots,
+OtherApps::OtherApps(TransitionScope& scope, AppSettings& file, FamilyStoreSession& session, const QMap<QString, int>& storedSlots,
                      AppModel& model)
     : scope_(scope)
     , file_(file)
-    , familySync_(familySync)
+    , session_(session)
     , model_(model)
     , externalSlots_(storedSlots)
 {
@@ -139,7 +139,7 @@ void OtherApps::toggleExternal(const SharedThing& thing)
 {
     const TransitionScope::Guard transition(scope_);
     const bool done = !thing.done;
-    const FamilyStore::Answer written = familySync_.setOthersDone(thing.id, thing.sourceApp, done);
+    const FamilyStore::Answer written = session_.setOthersDone(thing.id, thing.sourceApp, done);
     // Refused, the row goes on showing what the store holds.
     if (!externalChangeFailed(failureOf(written), changeFailedText(thing.sourceApp))) {
         QMap<QString, SharedThing> ticked = tickedExternal_;
@@ -165,7 +165,7 @@ void OtherApps::renameExternal(const SharedThing& thing, const QString& title)
     // was, it is no rename, and the sibling's text stays its own.
     if (trimmed.isEmpty() || trimmed == pemby::titleText(thing.title))
         return;
-    const FamilyStore::Answer written = familySync_.setOthersTitle(thing.id, thing.sourceApp, trimmed);
+    const FamilyStore::Answer written = session_.setOthersTitle(thing.id, thing.sourceApp, trimmed);
     if (!externalChangeFailed(failureOf(written), changeFailedText(thing.sourceApp))) {
         if (tickedExternal_.contains(thing.id)) {
             QMap<QString, SharedThing> ticked = tickedExternal_;
@@ -222,7 +222,7 @@ void OtherApps::deleteExternal(const QString& id)
     const auto thing = externalThing(id);
     if (!thing)
         return;
-    const FamilyStore::Answer written = model_.familyStore().markDeleted(id, PembySync::plannerTag());
+    const FamilyStore::Answer written = model_.familyStore().markDeleted(id, FamilyPaths::plannerTag());
     // Refused, the thing is still there: it stays ticked, selected and open.
     if (externalChangeFailed(failureOf(written), changeFailedText(thing->sourceApp))) {
         model_.refreshFromFamily();

@@ -18,7 +18,7 @@
 
 class AppModel;
 class AppSettings;
-class FamilySync;
+class FamilyStoreSession;
 class TransitionScope;
 
 class OtherApps : public QObject {
@@ -29,7 +29,7 @@ public:
     static constexpr int transitionRank = 60;
 
     // Starts on the slots the settings file holds.
-    OtherApps(TransitionScope& scope, AppSettings& file, FamilySync& familySync, const QMap<QString, int>& storedSlots,
+    OtherApps(TransitionScope& scope, AppSettings& file, FamilyStoreSession& session, const QMap<QString, int>& storedSlots,
               AppModel& model);
 
     // The sibling apps' rows as the last good read of the family store left them.
@@ -90,7 +90,7 @@ signals:
 private:
     TransitionScope& scope_;
     AppSettings& file_;
-    FamilySync& familySync_;
+    FamilyStoreSession& session_;
     AppModel& model_;
     QList<SharedThing> familyThings_;
     QMap<QString, SharedThing> tickedExternal_;

@@ -1,7 +1,7 @@
 #include "pembythings.h"
 
 #include "logcategories.h"
-#include "pembysync.h"
+#include "familypaths.h"
 #include "textfile.h"
 #include "textutil.h"
 
@@ -302,7 +302,7 @@ QList<PembyThing> PembyThings::takeHandoff(const QString& familyFolder,
 
 QList<PembyThing> PembyThings::takeHandoff()
 {
-    return takeHandoff(PembySync::familyFolder());
+    return takeHandoff(FamilyPaths::familyFolder());
 }
 
 std::optional<QList<PembyThing>> PembyThings::thingsFromLinkPayload(const QString& payload)

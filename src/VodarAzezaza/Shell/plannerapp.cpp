@@ -257,5 +257,5 @@ void PlannerApp::saveEverything()
     OpenWork::keep();
     main_->saveOpenWork();
     model().setEditing(std::nullopt);
-    model().flushSync();
+    model().flushPublication();
 }

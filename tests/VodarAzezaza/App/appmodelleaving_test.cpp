@@ -45,7 +45,7 @@ QList<Way> ways()
          [](ModelHarness& h, AppModel& m, const QUuid& id) {
              // A rename being typed would keep the thing: this one's field was left.
              m.setEditing(std::nullopt);
-             m.flushSync();
+             m.flushPublication();
              ASSERT_TRUE(h.family().markDeleted(m.planner().thing(id)->syncID->toString(), QStringLiteral("todo")));
              m.refreshFromFamily();
          },

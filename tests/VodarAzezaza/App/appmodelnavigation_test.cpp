@@ -307,12 +307,12 @@ TEST(AppModelNavigation, ADayChangeWithNothingToCarryStillSaves)
         p.toggle(*id);
     });
     // Waits for the sync itself: a loaded machine can be late by far more than its delay.
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!m.syncPending(), 5000); }();
-    ASSERT_FALSE(m.syncPending());
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!m.publicationPending(), 5000); }();
+    ASSERT_FALSE(m.publicationPending());
     m.refresh(at(Day{2026, 3, 5}, 8, 0));
     EXPECT_EQ(m.today(), (Day{2026, 3, 5}));
     EXPECT_EQ(m.toast(), std::nullopt);
-    EXPECT_TRUE(m.syncPending());
+    EXPECT_TRUE(m.publicationPending());
 }
 
 TEST(AppModelNavigation, APinnedTodayStaysButOutsideEditsAreStillRead)

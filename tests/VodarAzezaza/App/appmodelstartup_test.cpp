@@ -1,8 +1,8 @@
 #include "appmodel.h"
 #include "plansearch.h"
 #include "modelharness.h"
-#include "pembysync.h"
-#include "pembysyncobserver.h"
+#include "familypaths.h"
+#include "familynotice.h"
 #include "privatebus.h"
 
 #include <QCoreApplication>
@@ -197,7 +197,7 @@ TEST(AppModelStartup, AFailedSaveKeepsTheChangeAndTheNextGoodSaveClearsTheError)
     EXPECT_EQ(m.footnote(), *m.saveError());
     EXPECT_EQ(titlesOn(m, today), QStringList{"call the dentist"});
     EXPECT_EQ(m.undoStack().size(), 1);
-    EXPECT_TRUE(m.syncPending());
+    EXPECT_TRUE(m.publicationPending());
     QCoreApplication::processEvents();
     EXPECT_EQ(h.scheduler().pendingIdentifiers(), pending) << "the reminders wait for a good save";
 
@@ -243,7 +243,7 @@ TEST(AppModelStartup, ABurstOfSavesSyncsOnceAfterTheLast)
     PrivateBus bus;
     ASSERT_TRUE(bus.isRunning());
     QDBusConnection sibling = bus.connect("todo");
-    PembySyncObserver heard;
+    FamilyNotice heard;
     int posts = 0;
     heard.setOnChanged([&] { ++posts; });
     ASSERT_TRUE(heard.observe(sibling));
@@ -255,13 +255,13 @@ TEST(AppModelStartup, ABurstOfSavesSyncsOnceAfterTheLast)
     h.bus = bus.connect("planner");
     AppModel& m = h.start();
     ASSERT_TRUE(waitUntil([&] { return posts == 1; })) << "start-up schedules one sync";
-    EXPECT_FALSE(m.syncPending());
+    EXPECT_FALSE(m.publicationPending());
 
     for (int i = 0; i < 10; ++i) {
         m.commit([&](Planner& p) { p.add(QStringLiteral("thing %1").arg(i), today); });
         QTest::qWait(10);
     }
-    EXPECT_TRUE(m.syncPending());
+    EXPECT_TRUE(m.publicationPending());
     EXPECT_EQ(posts, 1);
     // The one sync after the burst carries every thing, so it ran after the last save.
     ASSERT_TRUE(waitUntil([&] { return posts == 2; }));

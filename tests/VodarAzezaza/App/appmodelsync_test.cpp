@@ -2,12 +2,12 @@
 #include "boarddrag.h"
 #include "boardselection.h"
 #include "familyfiles.h"
-#include "familysync.h"
+#include "familystoresession.h"
 #include "markdown.h"
 #include "pembythings.h"
 #include "plansearch.h"
 #include "modelharness.h"
-#include "pembysyncobserver.h"
+#include "familynotice.h"
 #include "sqlite.h"
 
 #include <QDeadlineTimer>
@@ -213,7 +213,7 @@ TEST_F(AppModelSync, CopiesBackWhatTheSiblingChanged)
             c.edit(syncID);
             h.age();
             if (pending)
-                m.scheduleSync();  // and no turn of the event loop before the refresh
+                m.schedulePublication();  // and no turn of the event loop before the refresh
             m.refreshFromFamily();
             c.after(expected);
             EXPECT_EQ(*m.planner().thing(id), expected);
@@ -225,11 +225,11 @@ TEST_F(AppModelSync, CopiesBackWhatTheSiblingChanged)
                 // Only a title the plan holds otherwise than the row (trimmed, on one
                 // line) goes back at once, or the next start would publish it as new.
                 const bool reworded = std::string(c.name) == "renamed";
-                EXPECT_EQ(m.syncPending(), reworded) << "a copy-back is saved, not published back";
+                EXPECT_EQ(m.publicationPending(), reworded) << "a copy-back is saved, not published back";
             }
 
             // The next sync publishes the plan as it is now: nothing the sibling did is undone.
-            m.scheduleSync();
+            m.schedulePublication();
             settle(m);
             const auto row = storedRow(h.family(), syncID);
             ASSERT_TRUE(row);
@@ -384,7 +384,7 @@ TEST_F(AppModelSync, AnIDGivenToALineWrittenByHandIsInItsFileAfterTheQuit)
     ASSERT_FALSE(phone.isEmpty());
     ASSERT_TRUE(storedRow(h.family(), phone)) << "published";
 
-    m.flushSync();  // as the app does on its way out
+    m.flushPublication();  // as the app does on its way out
     EXPECT_TRUE(h.text(thisWeek).contains("from the phone {sync:" + phone + "}"));
     h.stop();
 
@@ -404,7 +404,7 @@ TEST_F(AppModelSync, TheQuitTakesInWhatWasWrittenOutsideBeforeItWritesTheIDs)
     ASSERT_FALSE(syncIDOf(m, "from the phone").isEmpty());
 
     h.put(thisWeek, h.text(thisWeek) + "- [ ] from the laptop\n");
-    m.flushSync();
+    m.flushPublication();
     EXPECT_FALSE(m.saveError()) << m.saveError().value_or(QString()).toStdString();
     EXPECT_EQ(QDir(h.folder()).entryList({"*conflict*"}), QStringList());
     const QString text = h.text(thisWeek);
@@ -517,7 +517,7 @@ TEST_F(AppModelSync, ASearchWritesAndPublishesNothingUntilARevealedHitIsEdited)
     EXPECT_EQ(m.search().hits().size(), months.size()) << "the months are searched too";
     m.search().setSearching(false);
     EXPECT_EQ(h.fresh(), QStringList());
-    EXPECT_FALSE(m.syncPending());
+    EXPECT_FALSE(m.publicationPending());
     EXPECT_EQ(m.undoStack().size(), undo.size());
     EXPECT_TRUE(m.planner().search("water week 10 now").isEmpty()) << "not in the plan";
 
@@ -584,7 +584,7 @@ TEST_F(AppModelSync, AStoreAnOlderPlannerFilledIsReadAsideAndItsOldRowsWithdrawn
     }
     ASSERT_TRUE(h.family().publish(rows, "planner").answer);
     {
-        FamilySync older(h.family(), "planner", h.root() + "/family-base.db");
+        FamilyStoreSession older(h.family(), "planner", h.root() + "/family-base.db");
         older.agreed(rows, {});
     }
     Sibling todo(h);
@@ -703,7 +703,7 @@ TEST_F(AppModelSync, RowsThatHoldWhatWasPublishedDoNotOverrideTheFilesAtStart)
             t.done = true;
         });
     });
-    ASSERT_TRUE(m.syncPending());
+    ASSERT_TRUE(m.publicationPending());
     h.stop();
     h.put(thisWeek, h.text(thisWeek).replace("water the plants", "water the ferns"));
 
@@ -744,7 +744,7 @@ TEST_F(AppModelSync, ALockHeldPastTheWaitCostsOneWaitAndTheRowsArriveOnceItGoes)
     // The sync, then several tries; a busy machine takes its time over them.
     ASSERT_TRUE(QTest::qWaitFor([&] { return waits() >= 1; }, 5000));
     EXPECT_EQ(waits(), 1);
-    EXPECT_TRUE(m.syncPending());
+    EXPECT_TRUE(m.publicationPending());
     EXPECT_EQ(plannerRows(), 1);
     EXPECT_EQ(m.syncError(), std::nullopt) << "a lock is no reason to say syncing is off";
     EXPECT_TRUE(m.syncWaits());
@@ -762,7 +762,7 @@ TEST_F(AppModelSync, ALockHeldPastTheWaitCostsOneWaitAndTheRowsArriveOnceItGoes)
     ASSERT_TRUE(lock.exec("COMMIT;"));
     ASSERT_TRUE(waitUntil([&] { return plannerRows() == 11; }));
     EXPECT_TRUE(storedRow(todo.store, milk)->done);
-    EXPECT_TRUE(waitUntil([&] { return !m.syncPending(); }));
+    EXPECT_TRUE(waitUntil([&] { return !m.publicationPending(); }));
     EXPECT_EQ(waits(), 1);
     EXPECT_FALSE(m.syncWaits());
 }
@@ -867,7 +867,7 @@ TEST_F(AppModelSync, ABurstOfNotificationsIsOneRefresh)
     // while this thread holds its event loop.
     std::atomic<int> queued = 0;
     QThread listening;
-    auto* listener = new PembySyncObserver;
+    auto* listener = new FamilyNotice;
     listener->moveToThread(&listening);
     listener->setOnChanged([&] { ++queued; });
     const bool listens = listener->observe(*h.bus);
@@ -930,7 +930,7 @@ TEST_F(AppModelSync, ASiblingsChangeToAWeekWrittenOutsideMeanwhileGoesBesideTheO
     EXPECT_EQ(QDir(h.folder()).entryList({QStringLiteral("*conflict*")}), QStringList());
 
     m.refresh(h.now());
-    m.scheduleSync();
+    m.schedulePublication();
     settle(m);
     EXPECT_EQ(syncIDOf(m, "buy oat milk"), syncID);
     EXPECT_EQ(storedRow(h.family(), syncID)->title, QStringLiteral("buy oat milk"));
@@ -1099,7 +1099,7 @@ TEST_F(AppModelSync, RowsPastWhatARowMayBringInAreReadCutShort)
     const Thing mine = m.planner().things(today).first();
     EXPECT_EQ(mine.title, "buy milk") << "the title past the bound is not";
     EXPECT_TRUE(mine.steps.isEmpty()) << "nor are steps past theirs";
-    m.scheduleSync();
+    m.schedulePublication();
     settle(m);
     const auto row = storedRow(h.family(), milk);
     ASSERT_TRUE(row);

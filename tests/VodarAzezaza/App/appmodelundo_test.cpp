@@ -49,7 +49,7 @@ TEST_F(AppModelUndo, ACommitThatChangesNothingLeavesNoTrace)
     EXPECT_EQ(m.undoStack().size(), 1);
     EXPECT_EQ(m.redoStack().size(), 1);
     EXPECT_TRUE(h.fresh().isEmpty());
-    EXPECT_FALSE(m.syncPending());
+    EXPECT_FALSE(m.publicationPending());
 }
 
 TEST_F(AppModelUndo, KeepsTheNewest100Changes)
@@ -70,7 +70,7 @@ TEST_F(AppModelUndo, KeepsTheNewest100Changes)
     m.undo();
     EXPECT_EQ(planner(), 0);
     EXPECT_TRUE(h.fresh().isEmpty());
-    EXPECT_FALSE(m.syncPending());
+    EXPECT_FALSE(m.publicationPending());
 }
 
 TEST_F(AppModelUndo, UndoThenRedoRestoresThePlanAndSavesBoth)
@@ -85,7 +85,7 @@ TEST_F(AppModelUndo, UndoThenRedoRestoresThePlanAndSavesBoth)
     m.undo();
     EXPECT_EQ(m.planner(), before);
     EXPECT_EQ(h.fresh(), QStringList{thisWeek});
-    EXPECT_TRUE(m.syncPending());
+    EXPECT_TRUE(m.publicationPending());
     EXPECT_TRUE(h.text(thisWeek).contains("## wed 2026-03-04\n- [ ] buy milk"));
 
     h.age();

@@ -111,13 +111,13 @@ TEST_F(PlannerAppTest, QuittingSavesTheOpenNoteAndRunsThePendingSync)
     AppModel& m = app->model();
     const auto id = m.add(QStringLiteral("call the dentist"), Place::onDay(today));
     m.setEditingNote(id);
-    ASSERT_TRUE(m.syncPending());
+    ASSERT_TRUE(m.publicationPending());
 
     app->menus().action(MenuCommands::Command::Quit)->trigger();
     EXPECT_EQ(stubs.saved(SheetKind::ThingNote), 1);
     // What the event loop's end brings.
     app->finishBeforeQuitting();
-    EXPECT_FALSE(m.syncPending());
+    EXPECT_FALSE(m.publicationPending());
     const Result<QList<SharedThing>> rows = h.family().allThings();
     ASSERT_TRUE(rows);
     QStringList published;

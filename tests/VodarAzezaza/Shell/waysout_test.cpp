@@ -605,7 +605,7 @@ TEST(WaysOut, ARenameBeingTypedGoesOnThroughADeletionInTheSiblingApp)
     const QString syncID = s.m().planner().thing(s.milk)->syncID->toString();
     typings().first().type(s);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    s.m().flushSync();
+    s.m().flushPublication();
     ASSERT_TRUE(s.h.family().markDeleted(syncID, QStringLiteral("todo")));
     s.m().refreshFromFamily();
     QTest::qWait(1);
@@ -616,7 +616,7 @@ TEST(WaysOut, ARenameBeingTypedGoesOnThroughADeletionInTheSiblingApp)
     QTest::keyClick(field, Qt::Key_Return);
     QTest::qWait(1);
     EXPECT_EQ(s.m().planner().thingWithSyncID(syncID)->title, QStringLiteral("buy milk with oats"));
-    s.m().flushSync();
+    s.m().flushPublication();
     const auto row = storedRow(s.h.family(), syncID);
     ASSERT_TRUE(row) << "its row is back";
     EXPECT_EQ(row->title, QStringLiteral("buy milk with oats"));

@@ -4,8 +4,8 @@
 #include "boardselection.h"
 #include "plansearch.h"
 #include "markdown.h"
-#include "pembysync.h"
-#include "pembysyncobserver.h"
+#include "familypaths.h"
+#include "familynotice.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -126,7 +126,7 @@ Sibling::Sibling(ModelHarness& harness)
     , connection(harness.privateBus->connect(QStringLiteral("todo")))
     , planner_(harness.bus)
 {
-    auto* observer = new PembySyncObserver;
+    auto* observer = new FamilyNotice;
     observer_.reset(observer);
     observer->setOnChanged([this] { ++heard; });
     EXPECT_TRUE(observer->observe(connection));
@@ -136,7 +136,7 @@ Sibling::Sibling(ModelHarness& harness)
 
 void Sibling::post()
 {
-    EXPECT_TRUE(PembySync::post(connection));
+    EXPECT_TRUE(FamilyPaths::post(connection));
 }
 
 int Sibling::postsDuring(const std::function<void()>& operation)
@@ -179,7 +179,7 @@ bool waitUntil(const std::function<bool()>& done, int ms)
 
 bool waitForSync(AppModel& model)
 {
-    return waitUntil([&] { return !model.syncPending(); });
+    return waitUntil([&] { return !model.publicationPending(); });
 }
 
 void ModelHarness::breakFamilyStore()

@@ -2,7 +2,7 @@
 // either side is lost, and where both changed the same field the planner's stays.
 #include "appmodel.h"
 #include "familyfiles.h"
-#include "familysync.h"
+#include "familystoresession.h"
 #include "modelharness.h"
 #include "otherapps.h"
 #include "sqlite.h"
@@ -73,7 +73,7 @@ TEST(FamilySyncMerge, TakesWhatOnlyTheStoreChangedAndKeepsThePlansOwn)
         const char* name;
         Agreed plan;
         Agreed stored;
-        std::function<void(FamilySync::Take&)> expected;
+        std::function<void(FamilyStoreSession::Take&)> expected;
         quint8 cut = 0;  // the fields of the stored row read cut short
     };
     Agreed renamedThere = base;
@@ -99,36 +99,36 @@ TEST(FamilySyncMerge, TakesWhatOnlyTheStoreChangedAndKeepsThePlansOwn)
     Agreed notedAndMovedThere = notedThere;
     notedAndMovedThere.day = "2026-03-09";
     const Case cases[] = {
-        {"nobody changed it", base, base, [](FamilySync::Take&) {}},
-        {"renamed there", base, renamedThere, [](FamilySync::Take& t) { t.title = "buy oat milk"; }},
-        {"ticked here, renamed there", tickedHere, renamedThere, [](FamilySync::Take& t) { t.title = "buy oat milk"; }},
+        {"nobody changed it", base, base, [](FamilyStoreSession::Take&) {}},
+        {"renamed there", base, renamedThere, [](FamilyStoreSession::Take& t) { t.title = "buy oat milk"; }},
+        {"ticked here, renamed there", tickedHere, renamedThere, [](FamilyStoreSession::Take& t) { t.title = "buy oat milk"; }},
         {"renamed on both sides", renamedHere, renamedThere,
-         [](FamilySync::Take& t) { t.theirs.title = "buy oat milk"; }},
+         [](FamilyStoreSession::Take& t) { t.theirs.title = "buy oat milk"; }},
         {"renamed and ticked there", base, both,
-         [](FamilySync::Take& t) {
+         [](FamilyStoreSession::Take& t) {
              t.title = "buy oat milk";
              t.done = true;
          }},
-        {"renamed to blanks there", base, blank, [](FamilySync::Take&) {}},
-        {"moved there", base, movedThere, [](FamilySync::Take& t) { t.day = "2026-03-09"; }},
+        {"renamed to blanks there", base, blank, [](FamilyStoreSession::Take&) {}},
+        {"moved there", base, movedThere, [](FamilyStoreSession::Take& t) { t.day = "2026-03-09"; }},
         {"a note there", base, notedThere,
-         [](FamilySync::Take& t) { t.note = std::pair(std::optional<QString>(), QStringLiteral("two litres")); }},
-        {"the same change on both sides", renamedThere, renamedThere, [](FamilySync::Take&) {}},
+         [](FamilyStoreSession::Take& t) { t.note = std::pair(std::optional<QString>(), QStringLiteral("two litres")); }},
+        {"the same change on both sides", renamedThere, renamedThere, [](FamilyStoreSession::Take&) {}},
         {"noted on both sides, moved there", notedHere, notedAndMovedThere,
-         [](FamilySync::Take& t) {
+         [](FamilyStoreSession::Take& t) {
              t.day = "2026-03-09";
              t.theirs.note = std::pair(std::optional<QString>(), QStringLiteral("two litres"));
          }},
-        {"its day taken away there", base, undatedThere, [](FamilySync::Take& t) { t.undated = true; }},
-        {"renamed there past what a row brings in", base, renamedThere, [](FamilySync::Take&) {}, SharedThing::Title},
+        {"its day taken away there", base, undatedThere, [](FamilyStoreSession::Take& t) { t.undated = true; }},
+        {"renamed there past what a row brings in", base, renamedThere, [](FamilyStoreSession::Take&) {}, SharedThing::Title},
         {"a note past what a row brings in, and a tick, there", base, notedAndTickedThere,
-         [](FamilySync::Take& t) { t.done = true; }, SharedThing::Note},
+         [](FamilyStoreSession::Take& t) { t.done = true; }, SharedThing::Note},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FamilySync::Take expected;
+        FamilyStoreSession::Take expected;
         c.expected(expected);
-        const FamilySync::Take take = FamilySync::merge(c.plan, c.stored, base, c.cut);
+        const FamilyStoreSession::Take take = FamilyStoreSession::merge(c.plan, c.stored, base, c.cut);
         EXPECT_EQ(take.title, expected.title);
         EXPECT_EQ(take.undated, expected.undated);
         EXPECT_EQ(take.theirs, expected.theirs);
@@ -137,7 +137,7 @@ TEST(FamilySyncMerge, TakesWhatOnlyTheStoreChangedAndKeepsThePlansOwn)
         EXPECT_EQ(take.steps, expected.steps);
         EXPECT_EQ(take.day, expected.day);
         // Without a base nothing the plan holds is given up.
-        EXPECT_TRUE(FamilySync::merge(c.plan, c.stored, std::nullopt).isEmpty());
+        EXPECT_TRUE(FamilyStoreSession::merge(c.plan, c.stored, std::nullopt).isEmpty());
     }
 }
 
@@ -151,16 +151,16 @@ TEST(FamilySyncBase, IsKeptOnDiskAndForgottenForAnotherFile)
     row.day = wednesday.iso();
     row.steps = {{"find a bag", true}};
     {
-        FamilySync sync(store, "planner", basePath);
+        FamilyStoreSession sync(store, "planner", basePath);
         sync.agreed({row}, {});
     }
     {
-        FamilySync sync(store, "planner", basePath);
+        FamilyStoreSession sync(store, "planner", basePath);
         ASSERT_TRUE(sync.base("A"));
         EXPECT_EQ(*sync.base("A"), Agreed::of(row));
         sync.forget();
     }
-    FamilySync sync(store, "planner", basePath);
+    FamilyStoreSession sync(store, "planner", basePath);
     EXPECT_FALSE(sync.base("A"));
 }
 
@@ -176,7 +176,7 @@ TEST(FamilySyncBase, OneTheFileRefusedStaysTheBaseAndGoesThereLater)
     oat.title = "buy oat milk";
     const SharedThing bread = ownRow("B", "buy bread");
     {
-        FamilySync sync(store, "planner", basePath);
+        FamilyStoreSession sync(store, "planner", basePath);
         sync.agreed({milk}, {});
         SqliteConnection other = SqliteConnection::open(basePath).connection;
         ASSERT_TRUE(other.exec("BEGIN IMMEDIATE;"));
@@ -186,7 +186,7 @@ TEST(FamilySyncBase, OneTheFileRefusedStaysTheBaseAndGoesThereLater)
         EXPECT_EQ(sync.base("A"), Agreed::of(oat));
         sync.agreed({bread}, {});
     }
-    FamilySync sync(store, "planner", basePath);
+    FamilyStoreSession sync(store, "planner", basePath);
     EXPECT_EQ(sync.base("A"), Agreed::of(oat));
     EXPECT_EQ(sync.base("B"), Agreed::of(bread));
 }
@@ -225,13 +225,13 @@ TEST(FamilySyncBase, EachOfTwoNeighbouringBasesIsKept)
             SharedThing second = first;
             change(second);
             {
-                FamilySync sync(store, "planner", basePath);
+                FamilyStoreSession sync(store, "planner", basePath);
                 sync.agreed({first}, {});
                 sync.agreed({second}, {});
                 EXPECT_EQ(sync.base(first.id), Agreed::of(second));
             }
             if (inFile) {
-                EXPECT_EQ(FamilySync(store, "planner", basePath).base(first.id), Agreed::of(second));
+                EXPECT_EQ(FamilyStoreSession(store, "planner", basePath).base(first.id), Agreed::of(second));
             }
         }
     }
@@ -245,7 +245,7 @@ TEST(FamilySyncPublish, AfterTheFirstOnlyTheChangedRowsAreWrittenAndTheStoreMirr
     QTemporaryDir dir;
     FamilyStore store(dir.filePath("family.db"));
     FamilyStore sibling(dir.filePath("family.db"));
-    FamilySync sync(store, "planner", dir.filePath("family-base.db"));
+    FamilyStoreSession sync(store, "planner", dir.filePath("family-base.db"));
     const Day thursday = wednesday.adding(1);
     Planner plan;
     plan.lists.append(EventuallyList{QStringLiteral("someday"), {}});
@@ -331,7 +331,7 @@ TEST(FamilySyncPublish, InStepsTheStoreEndsAsThePlanAndNothingMovedIsGoneMeanwhi
     // An older planner published forty weeks; a sibling then ticked one of them.
     QStringList old;
     {
-        FamilySync older(store, "planner", basePath);
+        FamilyStoreSession older(store, "planner", basePath);
         QList<SharedThing> rows;
         for (int i = 0; i < 40; ++i) {
             SharedThing row = ownRow(pemby::newUuidUpper(), QStringLiteral("old %1").arg(i));
@@ -353,7 +353,7 @@ TEST(FamilySyncPublish, InStepsTheStoreEndsAsThePlanAndNothingMovedIsGoneMeanwhi
             plan.add(thing, Place::onDay(wednesday.adding(day)));
         }
     }
-    FamilySync sync(store, "planner", basePath);
+    FamilyStoreSession sync(store, "planner", basePath);
     ASSERT_TRUE(sync.readChanges());
     const auto publishInSteps = [&](const std::function<void()>& between) {
         int calls = 0;
@@ -385,7 +385,7 @@ TEST(FamilySyncPublish, InStepsTheStoreEndsAsThePlanAndNothingMovedIsGoneMeanwhi
     EXPECT_EQ(storedRow(sibling, movedRow)->day, wednesday.adding(5).iso());
 
     // The next start reads the store aside and prunes the withdrawn rows' bases.
-    const FamilySync::WholeRead read = FamilySync::readWhole(store, "planner", basePath);
+    const FamilyStoreSession::WholeRead read = FamilyStoreSession::readWhole(store, "planner", basePath);
     ASSERT_TRUE(read.bases);
     EXPECT_TRUE(read.bases->contains(old[7]));
     EXPECT_FALSE(read.bases->contains(old[8]));
@@ -477,10 +477,10 @@ TEST(FamilySyncRun, NoEditOfEitherSideIsLost)
             switch (when) {
             case When::InTheDelay:
                 renameHere();
-                ASSERT_TRUE(m->syncPending());
+                ASSERT_TRUE(m->publicationPending());
                 siblingEdits(nullptr);
                 // The sync runs before the sibling's notification is heard.
-                m->flushSync();
+                m->flushPublication();
                 readsBeforePost = m->familyRefreshes();
                 todo.post();
                 break;
@@ -490,10 +490,10 @@ TEST(FamilySyncRun, NoEditOfEitherSideIsLost)
                 renameHere();
                 // The sync meets the lock, and is to try again.
                 ASSERT_TRUE(QTest::qWaitFor([&] { return m->syncWaits(); }, 5000));
-                EXPECT_TRUE(m->syncPending());
+                EXPECT_TRUE(m->publicationPending());
                 siblingEdits(&lock);
                 ASSERT_TRUE(lock.exec("COMMIT;"));
-                m->flushSync();
+                m->flushPublication();
                 readsBeforePost = m->familyRefreshes();
                 todo.post();
                 break;
@@ -519,7 +519,7 @@ TEST(FamilySyncRun, NoEditOfEitherSideIsLost)
                 m = &h.start();
                 break;
             }
-            ASSERT_TRUE(waitUntil([&] { return !m->syncPending(); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return !m->publicationPending(); }, 5000));
             settle(*m);
             if (readsBeforePost) {
                 ASSERT_TRUE(waitUntil([&] { return m->familyRefreshes() > *readsBeforePost; }, 5000))
@@ -632,7 +632,7 @@ TEST(FamilySyncOthers, AChangeStillWaitingIsWrittenOnTheWayOut)
     m.otherApps().renameExternal(*m.otherApps().externalThing("T1"), "buy ten stamps");
     ASSERT_TRUE(m.syncWaits());
     ASSERT_TRUE(lock.exec("COMMIT;"));
-    m.flushSync();  // as the app does when it quits
+    m.flushPublication();  // as the app does when it quits
     EXPECT_EQ(storedRow(todo.store, "T1")->title, "buy ten stamps");
     EXPECT_FALSE(m.syncWaits());
 }
@@ -674,7 +674,7 @@ TEST(FamilySyncRun, AThingDeletedOnOneSideAndChangedOnTheOtherIsKept)
     // Deleted here; renamed there before the deletion was published.
     m.commit([&](Planner& p) { p.remove(p.thingWithSyncID(mum)->id); });
     ASSERT_TRUE(todo.store.setTitle(mum, "call mum at six"));
-    m.flushSync();
+    m.flushPublication();
     todo.post();
     settle(m);
     ASSERT_TRUE(m.planner().thingWithSyncID(mum));
@@ -685,7 +685,7 @@ TEST(FamilySyncRun, AThingDeletedOnOneSideAndChangedOnTheOtherIsKept)
     m.commit([&](Planner& p) { p.update(p.thingWithSyncID(milk)->id, [](Thing& t) { t.title = "buy oat milk"; }); });
     ASSERT_TRUE(todo.store.markDeleted(milk, QStringLiteral("todo")));
     todo.post();
-    ASSERT_TRUE(waitUntil([&] { return !m.syncPending() && storedRow(todo.store, milk).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.publicationPending() && storedRow(todo.store, milk).has_value(); }));
     settle(m);
     ASSERT_TRUE(m.planner().thingWithSyncID(milk));
     EXPECT_EQ(m.planner().thingWithSyncID(milk)->title, "buy oat milk");

@@ -4,8 +4,8 @@
 // the model's header changing for every view.
 
 #include "appmodel.h"
-#include "familysync.h"
-#include "pembysync.h"
+#include "familystoresession.h"
+#include "familypaths.h"
 #include "syncidcounts.h"
 
 #include <QHash>
@@ -28,8 +28,8 @@ struct OwnThing {
 };
 
 // The steps of the family sync, each on the model it is given.
-struct AppModel::Sync {
-    static QString plannerTag() { return PembySync::plannerTag(); }
+struct AppModel::Mirror {
+    static QString plannerTag() { return FamilyPaths::plannerTag(); }
 
     // Gives every own thing without a sync id a fresh one, so the files carry it.
     static void ensureSyncIDs(AppModel& m);
@@ -42,13 +42,13 @@ struct AppModel::Sync {
     // with its sync id, leaving out those already `gone`; none when they are two.
     static std::optional<QUuid> staleCopy(AppModel& m, const Planner& plan, const Thing& thing, const Place& place,
                                           const QSet<QUuid>& gone);
-    static void syncAll(AppModel& m);
+    static void publishAll(AppModel& m);
     // The store or its base is large enough to be read whole aside.
     static bool readsAside(const AppModel& m);
     // Reads the store whole on a thread of its own; the refresh that needed it runs
     // once it arrives, and the store is not used here meanwhile.
     static void readWholeAside(AppModel& m);
-    static void tookWholeRead(AppModel& m, FamilySync::WholeRead read);
+    static void tookWholeRead(AppModel& m, FamilyStoreSession::WholeRead read);
     // What a refresh does with the rows it read.
     static void applyRead(AppModel& m, const Result<FamilyStore::Changes>& read);
     static bool publishOnce(AppModel& m);
@@ -59,7 +59,7 @@ struct AppModel::Sync {
     // Another app changed fields of own things that the plan changed too, each its own
     // way (by sync id): the plan's stay, theirs are said and logged, and an undo step
     // takes them instead.
-    static void keepTheirs(AppModel& m, const QHash<QString, FamilySync::Take::Theirs>& theirs);
+    static void keepTheirs(AppModel& m, const QHash<QString, FamilyStoreSession::Take::Theirs>& theirs);
     static QHash<QString, OwnThing> ownThings(AppModel& m, const QSet<QString>& wanted);
     // `look`: the store is asked which own rows another app deleted; else the ids it
     // gave last are looked at again (more weeks loaded).
@@ -74,10 +74,10 @@ struct AppModel::Sync {
     static void familyChanged(AppModel& m);
 };
 
-class PembySyncObserver;
+class FamilyNotice;
 
-struct AppModel::SyncState {
-    ~SyncState();
+struct AppModel::MirrorState {
+    ~MirrorState();
 
     // The plan as the sync ids were last given: only what differs from it can lack one.
     Planner syncIDsChecked;
@@ -86,7 +86,7 @@ struct AppModel::SyncState {
     SyncIDCounts syncIDCounts;
     // The store's file as last seen; another one means publishing everything again.
     int familyGeneration = 0;
-    std::unique_ptr<FamilySync> familySync;
+    std::unique_ptr<FamilyStoreSession> session;
     // The last refresh changed the plan.
     bool tookFromFamily = false;
     // Sync ids were given that no save has written yet (to lines read from the files).
@@ -106,11 +106,11 @@ struct AppModel::SyncState {
     bool syncIndexValid = false;
     // What was last said of each own row's fields that both sides changed, so that the
     // same values are said once.
-    QHash<QString, FamilySync::Take::Theirs> theirsSaid;
+    QHash<QString, FamilyStoreSession::Take::Theirs> theirsSaid;
 
     // A sync is scheduled and has not started yet; it runs when the timer fires.
-    bool syncPending = false;
-    QTimer syncTimer;
+    bool publicationPending = false;
+    QTimer publicationTimer;
     // This app has just posted the change notification and skips its echo.
     bool ownChangePending = false;
     // The last publication met another app's lock past its wait.
@@ -119,7 +119,7 @@ struct AppModel::SyncState {
     bool othersWait = false;
     int familyRefreshes = 0;
     // Hears the family's change notification; owned by the model as a child.
-    PembySyncObserver* syncObserver = nullptr;
+    FamilyNotice* notice = nullptr;
     // Runs the refresh for the notifications heard since it started.
     QTimer familyRefreshTimer;
 

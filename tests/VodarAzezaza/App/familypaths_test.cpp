@@ -1,5 +1,5 @@
-#include "pembysync.h"
-#include "pembysyncobserver.h"
+#include "familypaths.h"
+#include "familynotice.h"
 #include "privatebus.h"
 
 #include <QDBusConnectionInterface>
@@ -32,7 +32,7 @@ void roundTrip(const QDBusConnection& connection)
     connection.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
 }
 
-void deliverDirectly(PembySyncObserver& observer)
+void deliverDirectly(FamilyNotice& observer)
 {
     QMetaObject::invokeMethod(&observer, "changed", Qt::DirectConnection);
 }
@@ -43,9 +43,9 @@ TEST(PembySyncTest, FamilyPlacesLieInTheUsersDataFolder)
 {
     QStandardPaths::setTestModeEnabled(true);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    EXPECT_EQ(PembySync::familyFolder(), QDir(data).filePath("Pemby"));
-    EXPECT_EQ(PembySync::storePath(), QDir(data).filePath("Pemby/family.db"));
-    EXPECT_EQ(PembySync::notesFolderURL(), QDir(data).filePath("Pemby/notes"));
+    EXPECT_EQ(FamilyPaths::familyFolder(), QDir(data).filePath("Pemby"));
+    EXPECT_EQ(FamilyPaths::storePath(), QDir(data).filePath("Pemby/family.db"));
+    EXPECT_EQ(FamilyPaths::notesFolderURL(), QDir(data).filePath("Pemby/notes"));
 }
 
 TEST(PembySyncTest, OwnPostComesBackExactlyOnce)
@@ -53,13 +53,13 @@ TEST(PembySyncTest, OwnPostComesBackExactlyOnce)
     PrivateBus bus;
     ASSERT_TRUE(bus.isRunning());
     QDBusConnection planner = bus.connect("planner");
-    PembySyncObserver observer;
+    FamilyNotice observer;
     int calls = 0;
     observer.setOnChanged([&] { ++calls; });
     ASSERT_TRUE(observer.observe(planner));
     roundTrip(planner);
 
-    EXPECT_TRUE(PembySync::post(planner));
+    EXPECT_TRUE(FamilyPaths::post(planner));
     settle([&] { return calls >= 1; });
     EXPECT_EQ(calls, 1);
 }
@@ -71,26 +71,26 @@ TEST(PembySyncTest, SiblingPostsArriveOnceEach)
     QDBusConnection planner = bus.connect("planner");
     QDBusConnection todo = bus.connect("todo");
     QDBusConnection notes = bus.connect("notes");
-    PembySyncObserver observer;
+    FamilyNotice observer;
     int calls = 0;
     observer.setOnChanged([&] { ++calls; });
     ASSERT_TRUE(observer.observe(planner));
     roundTrip(planner);
 
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(PembySync::post(todo));
-    ASSERT_TRUE(PembySync::post(notes));
-    ASSERT_TRUE(PembySync::post(planner));
+        ASSERT_TRUE(FamilyPaths::post(todo));
+    ASSERT_TRUE(FamilyPaths::post(notes));
+    ASSERT_TRUE(FamilyPaths::post(planner));
     settle([&] { return calls >= 5; });
     EXPECT_EQ(calls, 5);
 
     // The sibling's side hears the planner's post too: one signal, every listener.
-    PembySyncObserver sibling;
+    FamilyNotice sibling;
     int siblingCalls = 0;
     sibling.setOnChanged([&] { ++siblingCalls; });
     ASSERT_TRUE(sibling.observe(todo));
     roundTrip(todo);
-    ASSERT_TRUE(PembySync::post(planner));
+    ASSERT_TRUE(FamilyPaths::post(planner));
     settle([&] { return calls >= 6 && siblingCalls >= 1; });
     EXPECT_EQ(calls, 6);
     EXPECT_EQ(siblingCalls, 1);
@@ -98,7 +98,7 @@ TEST(PembySyncTest, SiblingPostsArriveOnceEach)
 
 TEST(PembySyncTest, CallsBackAfterTheCurrentEventOncePerNotification)
 {
-    PembySyncObserver observer;
+    FamilyNotice observer;
     int calls = 0;
     observer.setOnChanged([&] { ++calls; });
     for (int i = 0; i < 3; ++i)
@@ -112,14 +112,14 @@ TEST(PembySyncTest, AReleasedObserverOrReceiverOrAnUnsetCallbackDoesNothing)
 {
     int calls = 0;
     {
-        auto observer = std::make_unique<PembySyncObserver>();
+        auto observer = std::make_unique<FamilyNotice>();
         observer->setOnChanged([&] { ++calls; });
         deliverDirectly(*observer);
         observer.reset();  // gone before its queued call runs
         QCoreApplication::processEvents();
     }
     {
-        PembySyncObserver observer;
+        FamilyNotice observer;
         auto model = std::make_unique<QObject>();
         observer.setOnChanged([&] { ++calls; }, model.get());
         model.reset();
@@ -127,7 +127,7 @@ TEST(PembySyncTest, AReleasedObserverOrReceiverOrAnUnsetCallbackDoesNothing)
         QCoreApplication::processEvents();
     }
     {
-        PembySyncObserver observer;
+        FamilyNotice observer;
         observer.setOnChanged([&] { ++calls; });
         observer.setOnChanged({});
         EXPECT_FALSE(observer.hasOnChanged());
@@ -140,12 +140,12 @@ TEST(PembySyncTest, AReleasedObserverOrReceiverOrAnUnsetCallbackDoesNothing)
     PrivateBus bus;
     ASSERT_TRUE(bus.isRunning());
     QDBusConnection planner = bus.connect("planner");
-    auto observer = std::make_unique<PembySyncObserver>();
+    auto observer = std::make_unique<FamilyNotice>();
     observer->setOnChanged([&] { ++calls; });
     ASSERT_TRUE(observer->observe(planner));
     roundTrip(planner);
     observer.reset();
-    EXPECT_TRUE(PembySync::post(planner));
+    EXPECT_TRUE(FamilyPaths::post(planner));
     QTest::qWait(150);
     EXPECT_EQ(calls, 0);
 }
@@ -157,8 +157,8 @@ TEST(PembySyncTest, WithoutABusPostingAndObservingDoNothing)
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/pemby-bus"), QStringLiteral("pemby-broken"));
     for (const QDBusConnection& bus : {never, broken}) {
         ASSERT_FALSE(bus.isConnected());
-        EXPECT_FALSE(PembySync::post(bus));
-        PembySyncObserver observer;
+        EXPECT_FALSE(FamilyPaths::post(bus));
+        FamilyNotice observer;
         int calls = 0;
         observer.setOnChanged([&] { ++calls; });
         EXPECT_FALSE(observer.observe(bus));

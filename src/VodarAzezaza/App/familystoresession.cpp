@@ -1,4 +1,4 @@
-#include "familysync.h"
+#include "familystoresession.h"
 
 #include "calendar.h"
 #include "logcategories.h"
@@ -30,7 +30,7 @@ bool eachBaseIn(const SqliteConnection& file, const std::function<void(QString, 
 
 } // namespace
 
-FamilySync::FamilySync(FamilyStore& store, QString app, const QString& basePath, bool readBase)
+FamilyStoreSession::FamilyStoreSession(FamilyStore& store, QString app, const QString& basePath, bool readBase)
     : store_(store)
     , app_(std::move(app))
 {
@@ -40,7 +40,7 @@ FamilySync::FamilySync(FamilyStore& store, QString app, const QString& basePath,
     QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { retryOthers(); });
 }
 
-void FamilySync::openBase(const QString& path, bool readDigests)
+void FamilyStoreSession::openBase(const QString& path, bool readDigests)
 {
     if (!path.isEmpty()) {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -64,7 +64,7 @@ void FamilySync::openBase(const QString& path, bool readDigests)
         eachBaseIn(file_, [&](QString id, const Agreed& agreed) { base_.insert(std::move(id), digestOf(agreed)); });
 }
 
-bool FamilySync::setUpBase()
+bool FamilyStoreSession::setUpBase()
 {
     file_.exec("PRAGMA trusted_schema=OFF;");
     file_.exec("PRAGMA journal_mode=WAL;");
@@ -78,7 +78,7 @@ bool FamilySync::setUpBase()
                       "day TEXT, steps_json TEXT NOT NULL, note TEXT NOT NULL, note_id TEXT);");
 }
 
-FamilySync::Digest FamilySync::digestOf(const Agreed& agreed)
+FamilyStoreSession::Digest FamilyStoreSession::digestOf(const Agreed& agreed)
 {
     // Each text with its length and each optional with whether it is there, so no two
     // bases make the same bytes.
@@ -114,7 +114,7 @@ FamilySync::Digest FamilySync::digestOf(const Agreed& agreed)
                   quint64(qHashBits(bytes.constData(), size_t(bytes.size()), keys[1]))};
 }
 
-FamilySync::Take FamilySync::merge(const Agreed& plan, const Agreed& stored, const std::optional<Agreed>& base,
+FamilyStoreSession::Take FamilyStoreSession::merge(const Agreed& plan, const Agreed& stored, const std::optional<Agreed>& base,
                                    quint8 cut)
 {
     Take take;
@@ -163,7 +163,7 @@ FamilySync::Take FamilySync::merge(const Agreed& plan, const Agreed& stored, con
     return take;
 }
 
-std::optional<FamilySync::Agreed> FamilySync::base(const QString& id) const
+std::optional<FamilyStoreSession::Agreed> FamilyStoreSession::base(const QString& id) const
 {
     if (const auto own = base_.constFind(id); own != base_.cend()) {
         if (const auto unwritten = unwritten_.constFind(id); unwritten != unwritten_.cend())
@@ -181,7 +181,7 @@ std::optional<FamilySync::Agreed> FamilySync::base(const QString& id) const
     return std::nullopt;
 }
 
-std::optional<FamilySync::Agreed> FamilySync::readBase(const QString& id) const
+std::optional<FamilyStoreSession::Agreed> FamilyStoreSession::readBase(const QString& id) const
 {
     if (!file_.isOpen())
         return std::nullopt;
@@ -203,7 +203,7 @@ std::optional<FamilySync::Agreed> FamilySync::readBase(const QString& id) const
     return agreed;
 }
 
-FamilyStore::Guard FamilySync::guard() const
+FamilyStore::Guard FamilyStoreSession::guard() const
 {
     return [this](const SharedThing* planned, const SharedThing& stored) {
         const std::optional<Agreed> agreed = base(stored.id);
@@ -236,12 +236,12 @@ std::optional<QString> dayText(const Place& place)
 
 } // namespace
 
-SharedThing FamilySync::row(const Thing& thing, const std::optional<Day>& day, double now) const
+SharedThing FamilyStoreSession::row(const Thing& thing, const std::optional<Day>& day, double now) const
 {
     return row(thing, day ? std::optional<QString>(day->iso()) : std::nullopt, now);
 }
 
-SharedThing FamilySync::row(const Thing& thing, const std::optional<QString>& day, double now) const
+SharedThing FamilyStoreSession::row(const Thing& thing, const std::optional<QString>& day, double now) const
 {
     SharedThing row;
     row.id = rowID(thing);
@@ -263,7 +263,7 @@ SharedThing FamilySync::row(const Thing& thing, const std::optional<QString>& da
     return store_.fitted(std::move(row));
 }
 
-quint32 FamilySync::Places::number(const Place& place)
+quint32 FamilyStoreSession::Places::number(const Place& place)
 {
     if (const auto known = numbers.constFind(place); known != numbers.cend())
         return *known;
@@ -271,7 +271,7 @@ quint32 FamilySync::Places::number(const Place& place)
     return numbers.insert(place, quint32(places.size() - 1)).value();
 }
 
-std::optional<Thing> FamilySync::ownThing(const Planner& plan, const QString& id, std::optional<Place>* at) const
+std::optional<Thing> FamilyStoreSession::ownThing(const Planner& plan, const QString& id, std::optional<Place>* at) const
 {
     // A thing that moved since the last publication is in a changed place, and so
     // already among the rows: one that is not where it stood is gone.
@@ -287,7 +287,7 @@ std::optional<Thing> FamilySync::ownThing(const Planner& plan, const QString& id
     return *thing;
 }
 
-FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
+FamilyStore::Publication FamilyStoreSession::publish(const Planner& plan, double now,
                                              std::optional<std::chrono::milliseconds> wait, qsizetype budget)
 {
     const FamilyStore::Guard guarded = guard();
@@ -458,7 +458,7 @@ FamilyStore::Publication FamilySync::publish(const Planner& plan, double now,
     return published;
 }
 
-void FamilySync::readOwnLive()
+void FamilyStoreSession::readOwnLive()
 {
     const Result<QList<SharedThing>> live = store_.allThings();
     if (!live)
@@ -471,7 +471,7 @@ void FamilySync::readOwnLive()
     ownLiveKnown_ = true;
 }
 
-void FamilySync::forgetBases(const QStringList& ids)
+void FamilyStoreSession::forgetBases(const QStringList& ids)
 {
     // From memory only: taking them out of the file costs the window a write for every
     // row; the next whole read made aside prunes the file.
@@ -482,7 +482,7 @@ void FamilySync::forgetBases(const QStringList& ids)
     }
 }
 
-Result<FamilyStore::Changes> FamilySync::readChanges()
+Result<FamilyStore::Changes> FamilyStoreSession::readChanges()
 {
     Result<FamilyStore::Changes> changes = store_.changesSince(seq_);
     if (changes && changes->whole) {
@@ -496,7 +496,7 @@ Result<FamilyStore::Changes> FamilySync::readChanges()
     return took(std::move(changes));
 }
 
-void FamilySync::keepOfWhole(FamilyStore::Changes& changes, const QString& app, QStringList& ownLive)
+void FamilyStoreSession::keepOfWhole(FamilyStore::Changes& changes, const QString& app, QStringList& ownLive)
 {
     // A row the planner wrote last holds what it published: it brings nothing to take
     // in, and its base is its own. A store an older planner filled holds years of them.
@@ -514,7 +514,7 @@ void FamilySync::keepOfWhole(FamilyStore::Changes& changes, const QString& app, 
     changes.rows = std::move(kept);
 }
 
-FamilySync::WholeRead FamilySync::readWhole(FamilyStore& store, const QString& app, const QString& basePath)
+FamilyStoreSession::WholeRead FamilyStoreSession::readWhole(FamilyStore& store, const QString& app, const QString& basePath)
 {
     WholeRead read;
     SqliteConnection file;
@@ -570,7 +570,7 @@ FamilySync::WholeRead FamilySync::readWhole(FamilyStore& store, const QString& a
     return read;
 }
 
-Result<FamilyStore::Changes> FamilySync::take(WholeRead read)
+Result<FamilyStore::Changes> FamilyStoreSession::take(WholeRead read)
 {
     if (read.bases)
         base_ = std::move(*read.bases);
@@ -581,7 +581,7 @@ Result<FamilyStore::Changes> FamilySync::take(WholeRead read)
     return took(std::move(read.changes));
 }
 
-Result<FamilyStore::Changes> FamilySync::took(Result<FamilyStore::Changes> changes)
+Result<FamilyStore::Changes> FamilyStoreSession::took(Result<FamilyStore::Changes> changes)
 {
     if (!changes)
         return changes;
@@ -625,7 +625,7 @@ Result<FamilyStore::Changes> FamilySync::took(Result<FamilyStore::Changes> chang
     return changes;
 }
 
-void FamilySync::removedOutright(const QString& id)
+void FamilyStoreSession::removedOutright(const QString& id)
 {
     // Removed by another app, not marked deleted: no one asked for the thing to go. One
     // the last publication had in the plan goes back with the next.
@@ -637,7 +637,7 @@ void FamilySync::removedOutright(const QString& id)
     logged_.remove(id);
 }
 
-void FamilySync::agreed(const QList<SharedThing>& rows, const QSet<QString>& heldBack)
+void FamilyStoreSession::agreed(const QList<SharedThing>& rows, const QSet<QString>& heldBack)
 {
     QList<std::pair<QString, Agreed>> changed;
     for (const SharedThing& row : rows) {
@@ -659,7 +659,7 @@ void FamilySync::agreed(const QList<SharedThing>& rows, const QSet<QString>& hel
     keep(changed);
 }
 
-void FamilySync::settled(const QString& id, const Agreed& plan, const Agreed& stored)
+void FamilyStoreSession::settled(const QString& id, const Agreed& plan, const Agreed& stored)
 {
     std::optional<Agreed> agreed = base(id);
     if (!agreed) {
@@ -688,7 +688,7 @@ void FamilySync::settled(const QString& id, const Agreed& plan, const Agreed& st
     keep({{id, next}});
 }
 
-void FamilySync::keep(const QList<std::pair<QString, Agreed>>& changed)
+void FamilyStoreSession::keep(const QList<std::pair<QString, Agreed>>& changed)
 {
     if (changed.isEmpty() && unwritten_.isEmpty())
         return;
@@ -714,7 +714,7 @@ void FamilySync::keep(const QList<std::pair<QString, Agreed>>& changed)
         unwritten_.insert(id, agreed);
 }
 
-bool FamilySync::put(const QString& id, const Agreed& agreed)
+bool FamilyStoreSession::put(const QString& id, const Agreed& agreed)
 {
     if (!put_)
         put_ = std::make_unique<SqliteStatement>(file_, "INSERT OR REPLACE INTO base (id, title, done, day, steps_json, "
@@ -735,7 +735,7 @@ bool FamilySync::put(const QString& id, const Agreed& agreed)
     return false;
 }
 
-void FamilySync::forget()
+void FamilyStoreSession::forget()
 {
     theirs_.clear();
     published_.reset();
@@ -754,17 +754,17 @@ void FamilySync::forget()
         file_.exec("DELETE FROM base;");
 }
 
-FamilyStore::Answer FamilySync::setOthersDone(const QString& id, const QString& sourceApp, bool done)
+FamilyStore::Answer FamilyStoreSession::setOthersDone(const QString& id, const QString& sourceApp, bool done)
 {
     return changeOthers(OthersEdit{id, sourceApp, done, std::nullopt});
 }
 
-FamilyStore::Answer FamilySync::setOthersTitle(const QString& id, const QString& sourceApp, const QString& title)
+FamilyStore::Answer FamilyStoreSession::setOthersTitle(const QString& id, const QString& sourceApp, const QString& title)
 {
     return changeOthers(OthersEdit{id, sourceApp, std::nullopt, title});
 }
 
-FamilyStore::Answer FamilySync::changeOthers(const OthersEdit& edit)
+FamilyStore::Answer FamilyStoreSession::changeOthers(const OthersEdit& edit)
 {
     OthersEdit left = edit;
     // Behind a change that waits, it waits too: the store gets them in the order made,
@@ -791,7 +791,7 @@ FamilyStore::Answer FamilySync::changeOthers(const OthersEdit& edit)
     return waits;
 }
 
-FamilyStore::Answer FamilySync::write(OthersEdit& edit, FamilyStore::Wait wait)
+FamilyStore::Answer FamilyStoreSession::write(OthersEdit& edit, FamilyStore::Wait wait)
 {
     // Each part the store took is done with; what is left waits. A part written before
     // the next one failed is told of with the changes that waited.
@@ -819,7 +819,7 @@ FamilyStore::Answer FamilySync::write(OthersEdit& edit, FamilyStore::Wait wait)
     return result;
 }
 
-void FamilySync::retryOthers(bool quitting)
+void FamilyStoreSession::retryOthers(bool quitting)
 {
     if (waiting_.isEmpty())
         return;
@@ -856,7 +856,7 @@ void FamilySync::retryOthers(bool quitting)
         othersWritten_(done);
 }
 
-QList<SharedThing> FamilySync::withWaiting(QList<SharedThing> rows) const
+QList<SharedThing> FamilyStoreSession::withWaiting(QList<SharedThing> rows) const
 {
     if (waiting_.isEmpty())
         return rows;

@@ -1,30 +1,30 @@
-#include "pembysyncobserver.h"
+#include "familynotice.h"
 
 #include "logcategories.h"
-#include "pembysync.h"
+#include "familypaths.h"
 
 #include <QDBusError>
 #include <QMetaObject>
 
-PembySyncObserver::PembySyncObserver(QObject* parent)
+FamilyNotice::FamilyNotice(QObject* parent)
     : QObject(parent)
 {
 }
 
-void PembySyncObserver::setOnChanged(std::function<void()> callback, QObject* receiver)
+void FamilyNotice::setOnChanged(std::function<void()> callback, QObject* receiver)
 {
     onChanged_ = std::move(callback);
     receiver_ = receiver;
     hasReceiver_ = receiver != nullptr;
 }
 
-bool PembySyncObserver::observe(const QDBusConnection& bus)
+bool FamilyNotice::observe(const QDBusConnection& bus)
 {
     if (!bus.isConnected())
         return false;
     // QDBusConnection::connect is not const, but a copy shares the connection.
     QDBusConnection connection = bus;
-    const auto& name = PembySync::changeNotification;
+    const auto& name = FamilyPaths::changeNotification;
     if (connection.connect(QString(), QString::fromLatin1(name.path), QString::fromLatin1(name.interface),
                            QString::fromLatin1(name.member), this, SLOT(changed())))
         return true;
@@ -32,7 +32,7 @@ bool PembySyncObserver::observe(const QDBusConnection& bus)
     return false;
 }
 
-void PembySyncObserver::changed()
+void FamilyNotice::changed()
 {
     // Queued with the observer as context: released before it runs, nothing happens.
     QMetaObject::invokeMethod(

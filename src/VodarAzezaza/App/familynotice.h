@@ -9,10 +9,10 @@
 
 #include <functional>
 
-class PembySyncObserver : public QObject {
+class FamilyNotice : public QObject {
     Q_OBJECT
 public:
-    explicit PembySyncObserver(QObject* parent = nullptr);
+    explicit FamilyNotice(QObject* parent = nullptr);
 
     // Runs `callback` for every notification while `receiver` lives; a null receiver
     // ties the callback to the observer alone. An empty callback unsets it.

@@ -1,4 +1,4 @@
-#include "pembysync.h"
+#include "familypaths.h"
 
 #include "familystore.h"
 #include "logcategories.h"
@@ -8,29 +8,29 @@
 #include <QDir>
 #include <QStandardPaths>
 
-QString PembySync::familyFolder()
+QString FamilyPaths::familyFolder()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         .filePath(QStringLiteral("Pemby"));
 }
 
-QString PembySync::storePath()
+QString FamilyPaths::storePath()
 {
     return QDir(familyFolder()).filePath(QStringLiteral("family.db"));
 }
 
-FamilyStore& PembySync::store()
+FamilyStore& FamilyPaths::store()
 {
     static FamilyStore shared(storePath());
     return shared;
 }
 
-QString PembySync::notesFolderURL()
+QString FamilyPaths::notesFolderURL()
 {
     return QDir(familyFolder()).filePath(QStringLiteral("notes"));
 }
 
-bool PembySync::post(const QDBusConnection& bus)
+bool FamilyPaths::post(const QDBusConnection& bus)
 {
     if (!bus.isConnected())
         return false;

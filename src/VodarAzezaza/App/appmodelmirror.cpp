@@ -3,12 +3,12 @@
 #include "appmodel.h"
 
 #include "appmodelstate.h"
-#include "appmodelsyncstate.h"
+#include "appmodelmirror.h"
 #include "familystore.h"
-#include "familysync.h"
+#include "familystoresession.h"
 #include "inparallel.h"
 #include "logcategories.h"
-#include "pembysync.h"
+#include "familypaths.h"
 #include "remindercenter.h"
 #include "shortcuttext.h"
 #include "textutil.h"
@@ -85,7 +85,7 @@ bool giveSyncID(Thing& thing, const SyncID& id)
 // own thing with that sync id.
 struct CopyBack {
     QString syncID;
-    FamilySync::Take take;
+    FamilyStoreSession::Take take;
     // What is taken back reads otherwise than the row (a title made one line): the
     // row gets it as the plan has it, or the next start would publish it as new.
     bool reworded = false;
@@ -121,7 +121,7 @@ struct CopyBack {
 
 // A sibling may keep line breaks in a title or a step; the plan holds them on one line,
 // as its file does.
-CopyBack oneLineCopy(const QString& syncID, const SharedThing& row, FamilySync::Take take)
+CopyBack oneLineCopy(const QString& syncID, const SharedThing& row, FamilyStoreSession::Take take)
 {
     CopyBack copy{syncID, std::move(take), false};
     if (copy.take.title) {
@@ -180,14 +180,14 @@ FamilyStore::Agreed agreedOf(const Thing& thing, const Place& place)
 
 } // namespace
 
-void AppModel::Sync::ensureSyncIDs(AppModel& m)
+void AppModel::Mirror::ensureSyncIDs(AppModel& m)
 {
     Planner next = m.d_->planner;
     if (ensureSyncIDs(m, next))
         Steps::setPlanner(m, std::move(next));
 }
 
-bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading)
+bool AppModel::Mirror::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading)
 {
     // A thing without a sync id gets one. So does a thing whose id another thing
     // already carries, or the two would share one row: that only comes from a file (a
@@ -210,11 +210,11 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
     std::vector<Fresh> toCount;
     // Room for every thing of those places, made once: a search's are most of the plan.
     size_t most = 0;
-    plan.forEachChangedPlace(m.sync_->syncIDsChecked, [&](const Place&, const QList<Thing>&, const QList<Thing>& now) {
+    plan.forEachChangedPlace(m.mirror_->syncIDsChecked, [&](const Place&, const QList<Thing>&, const QList<Thing>& now) {
         most += size_t(now.size());
     });
     toCount.reserve(most);
-    plan.forEachChangedPlace(m.sync_->syncIDsChecked, [&](const Place& place, const QList<Thing>& before,
+    plan.forEachChangedPlace(m.mirror_->syncIDsChecked, [&](const Place& place, const QList<Thing>& before,
                                                           const QList<Thing>& now) {
         const qsizetype p = changedPlaces.size();
         changedPlaces.append(place);
@@ -226,14 +226,14 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
                 toCount.push_back(Fresh{&now[i], p});
             if (i >= before.size() || !before[i].syncID)
                 continue;
-            m.sync_->syncIDCounts.remove(*before[i].syncID);
+            m.mirror_->syncIDCounts.remove(*before[i].syncID);
         }
     });
     // Each count is a look somewhere in a large table, at an id read from a thing
     // somewhere in the plan. The things are many after a search: the ids' hashes are
     // worked out on a few threads, and the ids counted on a few more, each thread in
     // tables of its own. What the counts say is then done in order.
-    SyncIDCounts& counts = m.sync_->syncIDCounts;
+    SyncIDCounts& counts = m.mirror_->syncIDCounts;
     std::vector<const SyncID*> ids(toCount.size());
     std::vector<quint32> hashes(toCount.size());
     constexpr size_t hashesPerJob = 8192;
@@ -282,7 +282,7 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
     bool changed = changeThingsAt<SyncID>(plan, places, given, giveSyncID);
     if (!stale.isEmpty()) {
         changed = true;
-        m.sync_->staleDropped = true;
+        m.mirror_->staleDropped = true;
         for (const QUuid& id : std::as_const(stale))
             plan.remove(id);
         // Undo never brings a stale copy back beside the thing.
@@ -293,10 +293,10 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
             }
         });
     }
-    m.sync_->syncIDsChecked = plan;
+    m.mirror_->syncIDsChecked = plan;
     if (!changed)
         return false;
-    m.sync_->idsUnsaved = true;
+    m.mirror_->idsUnsaved = true;
     // The same thing in an earlier plan gets the same id, so undo keeps its row. A thing
     // read from a file can stand anywhere there; one made since stands where it is now.
     Steps::patchSnapshots(m, [&](Planner& snapshot) {
@@ -308,7 +308,7 @@ bool AppModel::Sync::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading
     return true;
 }
 
-std::optional<QUuid> AppModel::Sync::staleCopy(AppModel& m, const Planner& plan, const Thing& thing, const Place& place,
+std::optional<QUuid> AppModel::Mirror::staleCopy(AppModel& m, const Planner& plan, const Thing& thing, const Place& place,
                                                const QSet<QUuid>& gone)
 {
     std::optional<QUuid> found;
@@ -335,14 +335,14 @@ std::optional<QUuid> AppModel::Sync::staleCopy(AppModel& m, const Planner& plan,
 // Publishes every own thing of the loaded plan, marks the rows it no longer
 // publishes deleted, and posts the change notification. Nothing another app changed
 // since the base is written over: that comes into the plan first.
-void AppModel::Sync::syncAll(AppModel& m)
+void AppModel::Mirror::publishAll(AppModel& m)
 {
-    m.sync_->wentThrough = false;
+    m.mirror_->wentThrough = false;
     // The store is being read whole aside: the sync runs once the read arrived.
-    if (m.sync_->wholeReader)
+    if (m.mirror_->wholeReader)
         return;
     const Transition transition(m);
-    m.sync_->syncPending = false;
+    m.mirror_->publicationPending = false;
     // Published whatever a refused save left standing: what was read from the files
     // since is the plan's as much as the edit they refused, and the siblings are to see
     // it. (What another device wrote is merged into the plan before any save, so the
@@ -354,20 +354,20 @@ void AppModel::Sync::syncAll(AppModel& m)
         if (!publishOnce(m) || round == 2)
             break;
     }
-    keepTheirs(m, m.sync_->familySync->takeTheirs());
+    keepTheirs(m, m.mirror_->session->takeTheirs());
     // A large publication goes in steps, with the window's events between them. Until
     // the plan is all out, the sync counts as pending.
-    if (m.sync_->wentThrough && m.sync_->familySync->hasMore()) {
-        if (m.sync_->familySync->hasMorePlan())
-            m.sync_->syncPending = true;
-        m.sync_->nextStep.start();
+    if (m.mirror_->wentThrough && m.mirror_->session->hasMore()) {
+        if (m.mirror_->session->hasMorePlan())
+            m.mirror_->publicationPending = true;
+        m.mirror_->nextStep.start();
     }
     noteFamilyState(m);
 }
 
 // One publication; true when rows were held back and the plan took their changes
 // in, so it is to be published again.
-bool AppModel::Sync::publishOnce(AppModel& m)
+bool AppModel::Mirror::publishOnce(AppModel& m)
 {
     ensureSyncIDs(m);
 
@@ -376,25 +376,25 @@ bool AppModel::Sync::publishOnce(AppModel& m)
     // deletion made elsewhere. Once another app has kept its lock past one wait, the
     // tries that follow do not wait at all.
     const double stamp = double(Steps::now(m).toMSecsSinceEpoch()) / 1000.0;
-    const bool planWasLeft = m.sync_->familySync->hasMorePlan();
-    const FamilyStore::Publication published = m.sync_->familySync->publish(
-        m.d_->planner, stamp, m.sync_->familyLockHeld ? std::optional(std::chrono::milliseconds(0)) : std::nullopt,
-        m.sync_->publishStep);
-    m.sync_->wentThrough = !published.answer.isFailed();
+    const bool planWasLeft = m.mirror_->session->hasMorePlan();
+    const FamilyStore::Publication published = m.mirror_->session->publish(
+        m.d_->planner, stamp, m.mirror_->familyLockHeld ? std::optional(std::chrono::milliseconds(0)) : std::nullopt,
+        m.mirror_->publishStep);
+    m.mirror_->wentThrough = !published.answer.isFailed();
     // The family hears of a publication in steps once the plan is out, and again once
     // the last step is done.
     const auto tell = [&] {
-        if (!m.sync_->familySync->hasMore() || (planWasLeft && !m.sync_->familySync->hasMorePlan()))
+        if (!m.mirror_->session->hasMore() || (planWasLeft && !m.mirror_->session->hasMorePlan()))
             announce(m);
     };
-    if (published.answer.busy && !m.sync_->familyLockHeld)
+    if (published.answer.busy && !m.mirror_->familyLockHeld)
         qCInfo(lcSync) << "another app holds the family store; publishing again shortly";
     // The footnote says the sync waits, and says so no more once it went through.
-    m.assign(m.sync_->familyLockHeld, published.answer.busy, &AppModel::syncErrorChanged);
+    m.assign(m.mirror_->familyLockHeld, published.answer.busy, &AppModel::syncErrorChanged);
     if (published.answer.busy) {
         // The rows still wait to be published; the lock usually goes soon.
-        m.sync_->syncPending = true;
-        m.sync_->syncTimer.start();
+        m.mirror_->publicationPending = true;
+        m.mirror_->publicationTimer.start();
         return false;
     }
     if (published.answer.isFailed())
@@ -404,10 +404,10 @@ bool AppModel::Sync::publishOnce(AppModel& m)
         return false;
     }
     // What the store changed comes into the plan; then the plan goes out again.
-    m.sync_->tookFromFamily = false;
+    m.mirror_->tookFromFamily = false;
     m.refreshFromFamily();
     keepDeletedHereChangedThere(m, published.heldBack);
-    if (!m.sync_->tookFromFamily) {
+    if (!m.mirror_->tookFromFamily) {
         tell();
         return false;
     }
@@ -415,7 +415,7 @@ bool AppModel::Sync::publishOnce(AppModel& m)
 }
 
 // Rows held back that are gone from the plan but changed elsewhere come back.
-void AppModel::Sync::keepDeletedHereChangedThere(AppModel& m, const QStringList& heldBack)
+void AppModel::Mirror::keepDeletedHereChangedThere(AppModel& m, const QStringList& heldBack)
 {
     // A row that is gone from the plan but that another app changed since: deleted here
     // and edited there, it is kept, back where the row says. A row of a week not loaded
@@ -455,39 +455,39 @@ void AppModel::Sync::keepDeletedHereChangedThere(AppModel& m, const QStringList&
     }
     if (!added)
         return;
-    m.sync_->tookFromFamily = true;
+    m.mirror_->tookFromFamily = true;
     Steps::setPlanner(m, std::move(next));
     Steps::save(m, false);
 }
 
 // The own things of these sync ids, where they stand.
-QHash<QString, OwnThing> AppModel::Sync::ownThings(AppModel& m, const QSet<QString>& wanted)
+QHash<QString, OwnThing> AppModel::Mirror::ownThings(AppModel& m, const QSet<QString>& wanted)
 {
     // Where each sync id stands, kept up to date with the places that changed since it
     // was last looked at: a refresh after one sibling change looks at that one thing,
     // not at every thing of a plan that may be loaded whole.
-    if (!m.sync_->syncIndexValid) {
-        m.sync_->syncIndex.clear();
+    if (!m.mirror_->syncIndexValid) {
+        m.mirror_->syncIndex.clear();
         m.d_->planner.forEachThing([&](const Place& place, int, const Thing& thing) {
-            if (thing.syncID && !m.sync_->syncIndex.contains(*thing.syncID))
-                m.sync_->syncIndex.insert(*thing.syncID, place);
+            if (thing.syncID && !m.mirror_->syncIndex.contains(*thing.syncID))
+                m.mirror_->syncIndex.insert(*thing.syncID, place);
         });
-        m.sync_->syncIndexValid = true;
+        m.mirror_->syncIndexValid = true;
     } else {
-        m.d_->planner.forEachChangedPlace(m.sync_->syncIndexed,
+        m.d_->planner.forEachChangedPlace(m.mirror_->syncIndexed,
                                           [&](const Place& place, const QList<Thing>&, const QList<Thing>& now) {
                                               for (const Thing& thing : now) {
                                                   if (thing.syncID)
-                                                      m.sync_->syncIndex.insert(*thing.syncID, place);
+                                                      m.mirror_->syncIndex.insert(*thing.syncID, place);
                                               }
                                           });
     }
-    m.sync_->syncIndexed = m.d_->planner;
+    m.mirror_->syncIndexed = m.d_->planner;
     QHash<QString, OwnThing> found;
     bool stale = false;
     for (const QString& id : wanted) {
-        const auto place = m.sync_->syncIndex.constFind(id);
-        if (place == m.sync_->syncIndex.cend())
+        const auto place = m.mirror_->syncIndex.constFind(id);
+        if (place == m.mirror_->syncIndex.cend())
             continue;
         const QList<Thing> there = m.d_->planner.things(*place);
         const auto thing = std::find_if(there.cbegin(), there.cend(), [&](const Thing& t) { return t.syncID == id; });
@@ -499,49 +499,49 @@ QHash<QString, OwnThing> AppModel::Sync::ownThings(AppModel& m, const QSet<QStri
     }
     if (!stale)
         return found;
-    m.sync_->syncIndexValid = false;
+    m.mirror_->syncIndexValid = false;
     return bySyncID(m.d_->planner, wanted);
 }
 
 // Posts the change notification, whose echo is then skipped once.
 void AppModel::announceToFamily()
 {
-    Sync::announce(*this);
+    Mirror::announce(*this);
 }
 
-void AppModel::Sync::announce(AppModel& m)
+void AppModel::Mirror::announce(AppModel& m)
 {
     // Without a bus nothing is sent, and no echo must be waited for.
-    m.sync_->ownChangePending = true;
-    if (!PembySync::post(m.d_->bus))
-        m.sync_->ownChangePending = false;
+    m.mirror_->ownChangePending = true;
+    if (!FamilyPaths::post(m.d_->bus))
+        m.mirror_->ownChangePending = false;
 }
 
 // The change notification arrived.
-void AppModel::Sync::familyChanged(AppModel& m)
+void AppModel::Mirror::familyChanged(AppModel& m)
 {
-    if (std::exchange(m.sync_->ownChangePending, false))
+    if (std::exchange(m.mirror_->ownChangePending, false))
         return;
     // A burst of notifications is one refresh: the first starts a short wait, and what
     // arrives meanwhile is read by the same refresh. A steady stream reads once a wait.
-    if (!m.sync_->familyRefreshTimer.isActive())
-        m.sync_->familyRefreshTimer.start();
+    if (!m.mirror_->familyRefreshTimer.isActive())
+        m.mirror_->familyRefreshTimer.start();
 }
 
 void AppModel::refreshFromFamily()
 {
-    Sync::refreshFromFamily(*this);
+    Mirror::refreshFromFamily(*this);
 }
 
-void AppModel::Sync::refreshFromFamily(AppModel& m)
+void AppModel::Mirror::refreshFromFamily(AppModel& m)
 {
-    if (m.sync_->wholeReader) {
-        m.sync_->refreshAfterRead = true;
+    if (m.mirror_->wholeReader) {
+        m.mirror_->refreshAfterRead = true;
         return;
     }
     // Every row of a large store is read on a thread of its own: a start over a store
     // an older planner filled shows its window at once.
-    if (m.sync_->familySync->readsWhole() && readsAside(m)) {
+    if (m.mirror_->session->readsWhole() && readsAside(m)) {
         readWholeAside(m);
         return;
     }
@@ -551,30 +551,30 @@ void AppModel::Sync::refreshFromFamily(AppModel& m)
     // nothing unread. Else the save keeps a copy of a conflict, and the next look at
     // the file takes the siblings' changes back out of the plan and the store.
     m.takeInOutsideEdits();
-    applyRead(m, m.sync_->familySync->readChanges());
+    applyRead(m, m.mirror_->session->readChanges());
 }
 
-bool AppModel::Sync::readsAside(const AppModel& m)
+bool AppModel::Mirror::readsAside(const AppModel& m)
 {
     const auto sizeOf = [](const QString& path) {
         const QFileInfo file(path);
         return file.isFile() ? file.size() : 0;
     };
     const QString store = m.d_->familyStore.path();
-    const QString& base = m.sync_->basePath;
-    return sizeOf(store) + sizeOf(store + QStringLiteral("-wal")) > m.sync_->readAsideBytes
-        || (!base.isEmpty() && sizeOf(base) + sizeOf(base + QStringLiteral("-wal")) > m.sync_->readAsideBytes);
+    const QString& base = m.mirror_->basePath;
+    return sizeOf(store) + sizeOf(store + QStringLiteral("-wal")) > m.mirror_->readAsideBytes
+        || (!base.isEmpty() && sizeOf(base) + sizeOf(base + QStringLiteral("-wal")) > m.mirror_->readAsideBytes);
 }
 
-void AppModel::Sync::readWholeAside(AppModel& m)
+void AppModel::Mirror::readWholeAside(AppModel& m)
 {
     qCInfo(lcSync) << "reading the family store whole aside";
-    auto read = std::make_shared<FamilySync::WholeRead>();
+    auto read = std::make_shared<FamilyStoreSession::WholeRead>();
     FamilyStore& store = m.d_->familyStore;
-    QThread* reader = QThread::create([&store, read, base = m.sync_->basePath] {
-        *read = FamilySync::readWhole(store, plannerTag(), base);
+    QThread* reader = QThread::create([&store, read, base = m.mirror_->basePath] {
+        *read = FamilyStoreSession::readWhole(store, plannerTag(), base);
     });
-    m.sync_->wholeReader = reader;
+    m.mirror_->wholeReader = reader;
     QObject::connect(reader, &QThread::finished, &m, [&m, read, reader] {
         delete reader;
         tookWholeRead(m, std::move(*read));
@@ -582,24 +582,24 @@ void AppModel::Sync::readWholeAside(AppModel& m)
     reader->start();
 }
 
-void AppModel::Sync::tookWholeRead(AppModel& m, FamilySync::WholeRead read)
+void AppModel::Mirror::tookWholeRead(AppModel& m, FamilyStoreSession::WholeRead read)
 {
     const Transition transition(m);
     m.takeInOutsideEdits();
     // What another app deleted was asked for with the rows.
     if (read.deletedByOthers) {
-        m.sync_->deletedElsewhere = *read.deletedByOthers;
-        m.sync_->deletionsFresh = true;
+        m.mirror_->deletedElsewhere = *read.deletedByOthers;
+        m.mirror_->deletionsFresh = true;
     }
-    applyRead(m, m.sync_->familySync->take(std::move(read)));
-    if (std::exchange(m.sync_->refreshAfterRead, false))
+    applyRead(m, m.mirror_->session->take(std::move(read)));
+    if (std::exchange(m.mirror_->refreshAfterRead, false))
         refreshFromFamily(m);
     // The sync asked for meanwhile runs now.
-    if (m.sync_->syncPending && !m.sync_->syncTimer.isActive())
-        m.sync_->syncTimer.start();
+    if (m.mirror_->publicationPending && !m.mirror_->publicationTimer.isActive())
+        m.mirror_->publicationTimer.start();
 }
 
-AppModel::SyncState::~SyncState()
+AppModel::MirrorState::~MirrorState()
 {
     // The reader uses the store, which need not outlive the model for long.
     if (wholeReader) {
@@ -608,11 +608,11 @@ AppModel::SyncState::~SyncState()
     }
 }
 
-void AppModel::Sync::applyRead(AppModel& m, const Result<FamilyStore::Changes>& read)
+void AppModel::Mirror::applyRead(AppModel& m, const Result<FamilyStore::Changes>& read)
 {
     // A row of ours another app removed outright goes back at the next publication.
-    if (m.sync_->familySync->takeRemovedOwnRows())
-        m.scheduleSync();
+    if (m.mirror_->session->takeRemovedOwnRows())
+        m.schedulePublication();
     // Deletions made elsewhere are looked for when a row went, after a whole read, and
     // when more weeks are loaded (a deletion waits for its thing's week): asking every
     // time would read every row of the store.
@@ -621,9 +621,9 @@ void AppModel::Sync::applyRead(AppModel& m, const Result<FamilyStore::Changes>& 
     });
     // The ids are asked for again only when a row went (or a read did not say): more
     // weeks loaded look at the ones known, since asking reads every row of the store.
-    const bool look = (!read || read->whole || rowWent) && !std::exchange(m.sync_->deletionsFresh, false);
-    if (look || m.d_->store.loadedWeeks().size() != m.sync_->deletionsCheckedWeeks) {
-        m.sync_->deletionsCheckedWeeks = m.d_->store.loadedWeeks().size();
+    const bool look = (!read || read->whole || rowWent) && !std::exchange(m.mirror_->deletionsFresh, false);
+    if (look || m.d_->store.loadedWeeks().size() != m.mirror_->deletionsCheckedWeeks) {
+        m.mirror_->deletionsCheckedWeeks = m.d_->store.loadedWeeks().size();
         applyDeletesFromFamily(m, look);
     }
     noteFamilyState(m);
@@ -631,7 +631,7 @@ void AppModel::Sync::applyRead(AppModel& m, const Result<FamilyStore::Changes>& 
     // the selection stay as the last good read left them.
     if (!read)
         return;
-    ++m.sync_->familyRefreshes;
+    ++m.mirror_->familyRefreshes;
 
     // The other apps' rows: all of them after a whole read, else the last ones with
     // what changed since.
@@ -674,13 +674,13 @@ void AppModel::Sync::applyRead(AppModel& m, const Result<FamilyStore::Changes>& 
         if (change.live && change.row.sourceApp == plannerTag() && !change.publisherWroteLast)
             planned.insert(change.row.id, change.row);
     }
-    if (m.otherApps().setFamilyThings(m.sync_->familySync->withWaiting(others)) || read->whole)
+    if (m.otherApps().setFamilyThings(m.mirror_->session->withWaiting(others)) || read->whole)
         m.otherApps().forgetGone();
     mergeOwnRows(m, planned);
 }
 
 // Takes into the plan what the store changed of these own rows (by sync id).
-void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>& planned)
+void AppModel::Mirror::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>& planned)
 {
     if (planned.isEmpty())
         return;
@@ -691,18 +691,18 @@ void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>
         wanted.insert(it.key());
     const QHash<QString, Found> index = ownThings(m, wanted);
     QHash<QUuid, CopyBack> copies;
-    QHash<QString, FamilySync::Take::Theirs> theirs;
+    QHash<QString, FamilyStoreSession::Take::Theirs> theirs;
     QList<std::pair<QUuid, Place>> moves;
     for (auto it = planned.cbegin(); it != planned.cend(); ++it) {
         const auto found = index.constFind(it.key());
         if (found == index.cend())
             continue;
-        FamilySync::Take take = m.sync_->familySync->merge(it.key(), agreedOf(found->thing, found->place),
+        FamilyStoreSession::Take take = m.mirror_->session->merge(it.key(), agreedOf(found->thing, found->place),
                                                            FamilyStore::Agreed::of(*it), it->cut);
         if (!take.theirs.isEmpty())
             theirs.insert(it.key(), take.theirs);
         else
-            m.sync_->theirsSaid.remove(it.key());
+            m.mirror_->theirsSaid.remove(it.key());
         std::optional<Place> movedTo;
         if (take.day) {
             if (const auto day = Day::fromIso(*take.day))
@@ -720,7 +720,7 @@ void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>
         Thing changed = found->thing;
         const bool copied = copy.applyTo(changed);
         // Where the plan now holds what the row holds, both sides agree.
-        m.sync_->familySync->settled(it.key(), agreedOf(changed, movedTo.value_or(found->place)),
+        m.mirror_->session->settled(it.key(), agreedOf(changed, movedTo.value_or(found->place)),
                                      FamilyStore::Agreed::of(*it));
         if (copied)
             copies.insert(found->thing.id, std::move(copy));
@@ -729,7 +729,7 @@ void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>
         keepTheirs(m, theirs);
         return;
     }
-    m.sync_->tookFromFamily = true;
+    m.mirror_->tookFromFamily = true;
     // A thing moved to a week not loaded: that week is read first, so its file keeps
     // what it holds.
     for (const auto& [id, place] : moves) {
@@ -743,7 +743,7 @@ void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>
         next.move(id, place);
     Steps::setPlanner(m, std::move(next));
     if (std::any_of(copies.cbegin(), copies.cend(), [](const CopyBack& copy) { return copy.reworded; }))
-        m.scheduleSync();
+        m.schedulePublication();
     // A sibling's edit is no undo step: undo must not take it back and publish that.
     if (!copies.isEmpty() && (!m.d_->undoStack.isEmpty() || !m.d_->redoStack.isEmpty())) {
         QList<CopyBack> edits = copies.values();
@@ -764,15 +764,15 @@ void AppModel::Sync::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>
     keepTheirs(m, theirs);
 }
 
-void AppModel::Sync::keepTheirs(AppModel& m, const QHash<QString, FamilySync::Take::Theirs>& theirs)
+void AppModel::Mirror::keepTheirs(AppModel& m, const QHash<QString, FamilyStoreSession::Take::Theirs>& theirs)
 {
     // Each value is said once, however often it is met again before a publication
     // writes over it.
-    QHash<QString, FamilySync::Take::Theirs> fresh;
+    QHash<QString, FamilyStoreSession::Take::Theirs> fresh;
     for (auto it = theirs.cbegin(); it != theirs.cend(); ++it) {
-        if (m.sync_->theirsSaid.value(it.key()) == *it)
+        if (m.mirror_->theirsSaid.value(it.key()) == *it)
             continue;
-        m.sync_->theirsSaid.insert(it.key(), *it);
+        m.mirror_->theirsSaid.insert(it.key(), *it);
         fresh.insert(it.key(), *it);
     }
     if (fresh.isEmpty())
@@ -790,7 +790,7 @@ void AppModel::Sync::keepTheirs(AppModel& m, const QHash<QString, FamilySync::Ta
         const auto found = index.constFind(it.key());
         if (found == index.cend())
             continue;
-        const FamilySync::Take::Theirs& value = *it;
+        const FamilyStoreSession::Take::Theirs& value = *it;
         instead.update(found->thing.id, [&](Thing& thing) {
             if (value.title)
                 thing.title = pemby::titleText(*value.title);
@@ -855,15 +855,15 @@ void AppModel::Sync::keepTheirs(AppModel& m, const QHash<QString, FamilySync::Ta
 
 // Removes own things that another app deleted, one undo step each; a thing changed
 // here since the base stays.
-void AppModel::Sync::applyDeletesFromFamily(AppModel& m, bool look)
+void AppModel::Mirror::applyDeletesFromFamily(AppModel& m, bool look)
 {
-    if (look || !m.sync_->deletedElsewhere) {
+    if (look || !m.mirror_->deletedElsewhere) {
         const Result<QStringList> deleted = m.d_->familyStore.deletedByOthers(plannerTag());
         if (!deleted)
             return;
-        m.sync_->deletedElsewhere = *deleted;
+        m.mirror_->deletedElsewhere = *deleted;
     }
-    const QStringList deleted = *m.sync_->deletedElsewhere;
+    const QStringList deleted = *m.mirror_->deletedElsewhere;
     QStringList waiting;
     for (const QString& id : deleted) {
         // Not loaded: left for a later refresh, when its week is.
@@ -883,10 +883,10 @@ void AppModel::Sync::applyDeletesFromFamily(AppModel& m, bool look)
         // the thing stays (with what is typed, once it is), and the next publication
         // brings its row back.
         const auto location = m.d_->planner.locate(thing->id);
-        const auto base = m.sync_->familySync->base(id);
+        const auto base = m.mirror_->session->base(id);
         const bool renaming = m.d_->editing && m.d_->editing->isThing() && m.d_->editing->thingID() == thing->id;
         if (renaming || (location && base && !(agreedOf(*thing, location->place) == *base))) {
-            m.scheduleSync();
+            m.schedulePublication();
             continue;
         }
         m.commit([&](Planner& plan) { plan.remove(thing->id); });
@@ -895,39 +895,39 @@ void AppModel::Sync::applyDeletesFromFamily(AppModel& m, bool look)
             m.setOpened(std::nullopt);
         m.showToast(QStringLiteral("Deleted in Pemby Todo. ") + pemby::ifThatWasAMistake());
     }
-    m.sync_->deletedElsewhere = waiting;
+    m.mirror_->deletedElsewhere = waiting;
 }
 
 // After the store was used: the footnote follows its state, and a file opened anew
 // gets everything published again.
-void AppModel::Sync::noteFamilyState(AppModel& m)
+void AppModel::Mirror::noteFamilyState(AppModel& m)
 {
     keepHouse(m);
     m.assign(m.d_->syncError, m.d_->familyStore.failure(), &AppModel::syncErrorChanged);
-    m.assign(m.sync_->othersWait, m.sync_->familySync->othersWait(), &AppModel::syncErrorChanged);
+    m.assign(m.mirror_->othersWait, m.mirror_->session->othersWait(), &AppModel::syncErrorChanged);
     const int generation = m.d_->familyStore.generation();
-    if (generation == m.sync_->familyGeneration)
+    if (generation == m.mirror_->familyGeneration)
         return;
-    m.sync_->familyGeneration = generation;
+    m.mirror_->familyGeneration = generation;
     // Another file took the old one's place: it holds none of what we published, and
     // other apps' rows of its own; nothing is agreed with it yet.
     qCInfo(lcSync) << "the family store was opened again; publishing to it";
-    m.sync_->familySync->forget();
-    m.sync_->theirsSaid.clear();
-    m.scheduleSync();
+    m.mirror_->session->forget();
+    m.mirror_->theirsSaid.clear();
+    m.schedulePublication();
     QTimer::singleShot(0, &m, [&m] { m.refreshFromFamily(); });
 }
 
-void AppModel::Sync::keepHouse(AppModel& m)
+void AppModel::Mirror::keepHouse(AppModel& m)
 {
-    if (!m.sync_->housekeeping.isActive() && m.d_->familyStore.housekeepingLeft())
-        m.sync_->housekeeping.start();
+    if (!m.mirror_->housekeeping.isActive() && m.d_->familyStore.housekeepingLeft())
+        m.mirror_->housekeeping.start();
 }
 
 // Looks at the store's file, which siblings may delete or replace.
-void AppModel::Sync::checkFamilyStore(AppModel& m)
+void AppModel::Mirror::checkFamilyStore(AppModel& m)
 {
-    if (m.sync_->wholeReader)
+    if (m.mirror_->wholeReader)
         return;
     m.d_->familyStore.check();
     noteFamilyState(m);

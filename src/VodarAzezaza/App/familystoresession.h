@@ -38,7 +38,7 @@
 #include <optional>
 #include <utility>
 
-class FamilySync {
+class FamilyStoreSession {
 public:
     using Agreed = FamilyStore::Agreed;
     // A base in sixteen bytes: a hash of every field, each told apart from the next.
@@ -51,9 +51,9 @@ public:
     // `basePath` is where the base is kept; empty, or a file that does not open, keeps
     // it in a database in memory (a run that writes no file of its own). Without
     // `readBase` what the file holds is left for a whole read made elsewhere (take()).
-    FamilySync(FamilyStore& store, QString app, const QString& basePath, bool readBase = true);
-    FamilySync(const FamilySync&) = delete;
-    FamilySync& operator=(const FamilySync&) = delete;
+    FamilyStoreSession(FamilyStore& store, QString app, const QString& basePath, bool readBase = true);
+    FamilyStoreSession(const FamilyStoreSession&) = delete;
+    FamilyStoreSession& operator=(const FamilyStoreSession&) = delete;
 
 
     // What the plan takes of a stored row: each field present is the store's value.

@@ -8,9 +8,9 @@
 
 class FamilyStore;
 
-class PembySync {
+class FamilyPaths {
 public:
-    PembySync() = delete;
+    FamilyPaths() = delete;
 
     // The family folder: "Pemby" in the user's application data folder.
     static QString familyFolder();
