@@ -188,6 +188,8 @@ ThingColumn::ThingColumn(AppModel& model, const Place& place, QWidget* parent)
                                   &OtherApps::externalSlotsChanged}))
             return;
         const QSet<RowFrame*> had(rowOrder_.cbegin(), rowOrder_.cend());
+        if (!changes.reread().isEmpty())
+            heard_.append(changes);
         sync();
         // The rows made just now are past this notice's listeners: they hear it here.
         const QList<RowFrame*> rows = rowOrder_;
@@ -278,6 +280,14 @@ void ThingColumn::sync()
         syncOnce();
     } while (resync_);
     syncing_ = false;
+    heard_.clear();
+}
+
+QUuid ThingColumn::followed(QUuid id) const
+{
+    for (const ModelChanges& changes : heard_)
+        id = changes.followed(id);
+    return id;
 }
 
 void ThingColumn::syncOnce()
@@ -372,13 +382,13 @@ void ThingColumn::syncRows(const QList<Thing>& things, const QList<SharedThing>&
         // Its thing may be back under a fresh id (a re-read): the open detail waits for
         // the row that shows it now, typed text and all.
         if (auto* mine = qobject_cast<ThingRow*>(gone)) {
+            const QUuid was = mine->thing().id;
+            const QUuid now = followed(was);
             if (Popover* detail = mine->takeDetail())
-                orphans_.append(Orphan{detail, mine->thing().id});
+                orphans_.append(Orphan{detail, was, now});
             // So does a title being typed: the model's edit followed the thing.
-            EditField* typing = mine->renameField();
-            const auto& edit = model_.editing();
-            if (typing && edit && edit->isThing() && edit->thingID() != mine->thing().id) {
-                if (RowFrame* heir = kept.value(ThingRow::rowID(edit->thingID())); heir && heir->renameField())
+            if (EditField* typing = mine->renameField(); typing && now != was) {
+                if (RowFrame* heir = kept.value(ThingRow::rowID(now)); heir && heir->renameField())
                     heir->renameField()->takeOver(*typing);
             }
         }
@@ -525,8 +535,8 @@ void ThingColumn::settleDetails()
     for (qsizetype i = 0; i < orphans_.size();) {
         Orphan& orphan = orphans_[i];
         ThingRow* heir = nullptr;
-        if (orphan.popover && opened && !model_.planner().thing(orphan.was))
-            heir = qobject_cast<ThingRow*>(rows_.value(ThingRow::rowID(*opened)));
+        if (orphan.popover && orphan.now != orphan.was && opened == orphan.now)
+            heir = qobject_cast<ThingRow*>(rows_.value(ThingRow::rowID(orphan.now)));
         if (heir && !heir->popover()) {
             heir->adoptDetail(orphan.popover);
             orphans_.removeAt(i);

@@ -22,6 +22,7 @@
 // ends it elsewhere, the typed text is still added to the place.
 
 #include "droptargets.h"
+#include "modelchanges.h"
 #include "popover.h"
 #include "sharedthing.h"
 #include "things.h"
@@ -104,6 +105,8 @@ private:
     bool dropAtEnd(const QStringList& texts);
     void settleDetails();
     void closeOrphans();
+    // The id a thing has now, through the re-reads of the notices heard while syncing.
+    QUuid followed(QUuid id) const;
     void tellRoom(std::optional<int> room);
 
     AppModel& model_;
@@ -131,11 +134,16 @@ private:
     // The lines sliding to their places now.
     QHash<QWidget*, QPointer<QPropertyAnimation>> slides_;
 
+    // The notices that brought a re-read, heard since the sync under way began: a sync
+    // they ask for while one runs is taken up by the one running.
+    QList<ModelChanges> heard_;
     // Details of rows that went with a re-read, until the row of the thing's new id
     // takes them over, or they close.
     struct Orphan {
         QPointer<Popover> popover;
         QUuid was;
+        // The id the notice says the thing has now; `was` when it is gone.
+        QUuid now;
     };
     QList<Orphan> orphans_;
 };
