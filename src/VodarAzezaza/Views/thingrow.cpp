@@ -76,12 +76,11 @@ ThingRow::ThingRow(AppModel& model, const Thing& thing, const Place& place, int 
             [this](const Editing& edit, const QString& text) { model_.finishRename(edit.thingID(), text); });
     connect(this, &RowFrame::renameKept, this, [this](const Editing& edit, const QString& text) {
         const QUuid& id = edit.thingID();
-        // A re-read gives the thing a fresh id; its sync id still finds it.
+        // A re-read gives the thing a fresh id; the notice told the row which.
         if (model_.planner().locate(id)) {
             model_.rename(id, text);
-        } else if (thing_.id == id && thing_.syncID) {
-            if (const auto found = model_.planner().thingWithSyncID(*thing_.syncID))
-                model_.rename(found->id, text);
+        } else if (thing_.id == id && foundAgain_ && model_.planner().locate(*foundAgain_)) {
+            model_.rename(*foundAgain_, text);
         }
     });
 
@@ -113,6 +112,7 @@ void ThingRow::setThing(const Thing& thing, const Place& place, int index)
     const bool another = thing.id != thing_.id;
     thing_ = thing;
     if (another) {
+        foundAgain_.reset();
         drop_->setRowID(rowID());
         line_->setRowID(rowID());
         followEditing();
@@ -228,6 +228,9 @@ void ThingRow::followEditing()
 
 void ThingRow::followChanges(const ModelChanges& changes)
 {
+    const QUuid had = foundAgain_.value_or(thing_.id);
+    if (const QUuid now = changes.followed(had); now != had)
+        foundAgain_ = now;
     for (const ModelChanges::Signal& changed : changes.changed()) {
         if (changed == &BoardSelection::selectionChanged || changed == &BoardSelection::selectionAnchorChanged)
             selectionMoved();

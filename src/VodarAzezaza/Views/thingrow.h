@@ -88,6 +88,9 @@ private:
     Thing thing_;
     Place place_;
     int index_;
+    // The id a re-read found the thing again under, after the row showed it: a title
+    // still typed for it once the row is gone goes there.
+    std::optional<QUuid> foundAgain_;
 
     QHBoxLayout* layout_ = nullptr;
     CheckButton* check_ = nullptr;

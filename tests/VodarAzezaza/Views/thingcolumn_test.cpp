@@ -367,3 +367,33 @@ TEST_F(ThingColumnTest, AColumnThatOutlivesItsModelGoesQuietly)
     delete column;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A rename being typed for a line written by hand, whose row goes with a re-read that
+// finds the line again under a new id where this column shows no row for it (past its
+// cap): what was typed still renames the thing.
+TEST_F(ThingColumnTest, ARenameWhoseRowWentWithAReReadRenamesTheThingFoundAgain)
+{
+    const Day monday{2026, 3, 2};
+    const QString thisWeek = "2026-W10.md";
+    h.put(thisWeek, weekFile(monday, {{wednesday, {"- [ ] buy milk", "- [ ] call mum"}}}));
+    AppModel& m = started();
+    ThingColumn* column = columnFor(m, today);
+    column->setCap(2);
+    ASSERT_EQ(kinds(*column), (QStringList{"buy milk", "call mum"}));
+    const QUuid before = idOf(m.planner(), "call mum");
+    m.setEditing(Editing::thing(before));
+    RowFrame* row = column->row(ThingRow::rowID(before));
+    ASSERT_TRUE(row && row->renameField());
+    EditField* field = row->renameField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 1000));
+    QTest::keyClicks(field, " back");
+
+    // Ticked and a line added below, by hand: read again, "call mum" is a thing under a
+    // new id where it stood, and the column has no line left for it.
+    h.put(thisWeek, weekFile(monday, {{wednesday, {"- [ ] buy milk", "- [x] call mum", "- [ ] from the phone"}}}));
+    m.refresh(h.now());
+    ASSERT_FALSE(m.planner().thing(before)) << "the line got a new id";
+    ASSERT_EQ(kinds(*column), (QStringList{"buy milk", "more"}));
+    QTest::qWait(1);
+    EXPECT_EQ(titlesOn(m, today), (QStringList{"buy milk", "call mum back", "from the phone"}));
+}
