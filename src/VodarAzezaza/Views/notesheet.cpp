@@ -116,8 +116,12 @@ NoteSheet::NoteSheet(AppModel& model, Target target, QWidget* parent, std::chron
     layout->addWidget(new RuleLine(Qt::Horizontal, this));
     layout->addWidget(host_, 1);
 
-    // The title follows the thing: a rename elsewhere, a re-read, a sibling's edit.
+    // The sheet follows its thing to the id a re-read found it again under, keeping
+    // what the editor holds; the title follows it too: a rename elsewhere, a re-read, a
+    // sibling's edit.
     connect(&model_.transitions(), &ModelTransitions::ended, this, [this](const ModelChanges& changes) {
+        if (target_.isThing())
+            target_ = Target::thing(changes.followed(target_.thingID()));
         if (changes.containsAny({&AppModel::plannerChanged, &OtherApps::familyThingsChanged}))
             refreshTitle();
     });
@@ -180,11 +184,7 @@ bool NoteSheet::followTarget(const Sheets::Target& target)
 
 bool NoteSheet::retarget(const Target& target)
 {
-    if (!target_.isThing() || !target.isThing() || model_.planner().thing(target_.thingID()))
-        return false;
-    target_ = target;
-    refreshTitle();
-    return true;
+    return target_.isThing() && target == target_;
 }
 
 void NoteSheet::load()

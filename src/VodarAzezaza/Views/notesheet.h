@@ -8,7 +8,8 @@
 //   auto* sheet = new NoteSheet(model, NoteSheet::Target::thing(thingID), dialog);
 //   sheet->saveNow();                 writes what was typed and not yet saved
 //   sheet->retarget(NoteSheet::Target::thing(newID))
-//                                     after a re-read gave the thing a fresh id
+//                                     whether it goes on with the thing under a fresh
+//                                     id, which it follows by itself through a re-read
 //
 // Only what the user typed is written: a sheet opened and closed without an edit leaves
 // the note file and the family store as they were (a sibling's file may hold more than
@@ -68,9 +69,9 @@ public:
 
     // Writes what was typed since the last save through the model.
     void saveNow() override { save(); }
-    // The thing got a fresh id from a re-read: the sheet goes on with it, keeping what
-    // the editor holds. Refused (false) while the present target still names a thing,
-    // or for another app's thing, whose id never changes.
+    // Whether the sheet goes on with `target`, keeping what the editor holds: only when
+    // a re-read already carried it there, giving its thing that fresh id. Another
+    // thing's note, or another app's thing's, whose id never changes, is another sheet.
     bool retarget(const Target& target);
     bool followTarget(const Sheets::Target& target) override;
     // "Done" and Escape: saves and ends the model's note editing; a text that could not
