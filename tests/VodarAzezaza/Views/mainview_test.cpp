@@ -6,15 +6,21 @@
 
 #include "appmodel.h"
 #include "boardselection.h"
+#include "editfield.h"
 #include "plansearch.h"
 #include "focusmode.h"
 #include "modelharness.h"
+#include "noteeditor.h"
+#include "notesheet.h"
+#include "notetextview.h"
 #include "notesmodel.h"
 #include "plannercontent.h"
 #include "popover.h"
 #include "reducemotion.h"
 #include "sheets.h"
 #include "sheetstub.h"
+#include "textdocument.h"
+#include "thingdetail.h"
 #include "thingrow.h"
 #include "toolbar.h"
 #include "weekfit.h"
@@ -402,6 +408,109 @@ TEST_F(MainViewTest, SheetsArePresentedExactlyWhileTheirPropertySaysSo)
     QTest::mouseClick(button(Toolbar::Button::Search), Qt::LeftButton);
     EXPECT_TRUE(model().search().isSearching());
     EXPECT_TRUE(sheets.sheet(SheetKind::Search));
+}
+
+// A line typed into the week file by hand has no sync id, and every read of the file
+// gives it a fresh id. What is being typed for it, in its row's field, its detail or its
+// note sheet, goes on with it through a re-read: the typing carries on there, and ends
+// up in the thing.
+TEST_F(MainViewTest, WhatIsTypedForAHandWrittenLineFollowsItThroughAReRead)
+{
+    const QString thisWeek = QStringLiteral("2026-W10.md");
+    const Day monday{2026, 3, 2};
+    const auto rowOf = [this](const QUuid& id) -> ThingRow* {
+        for (ThingRow* row : window->findChildren<ThingRow*>()) {
+            if (row->thing().id == id && row->isVisible())
+                return row;
+        }
+        return nullptr;
+    };
+    const auto noteSheet = [this]() -> NoteSheet* {
+        QDialog* dialog = window->sheets().sheet(SheetKind::ThingNote);
+        return dialog ? dialog->findChild<NoteSheet*>() : nullptr;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QUuid&)> open;
+        // Where the keys go for the thing of this id, and what it holds.
+        std::function<QWidget*(const QUuid&)> typing;
+        std::function<QString(QWidget*)> holds;
+        std::function<void(QWidget*)> finish;
+        // Where the typing ends up in the thing.
+        std::function<QString(const Thing&)> kept;
+        // The model's reference that follows the thing.
+        std::function<std::optional<QUuid>()> following;
+    };
+    const QList<Case> cases{
+        {"the row's field", [&](const QUuid& id) { model().setEditing(Editing::thing(id)); },
+         [&](const QUuid& id) -> QWidget* {
+             ThingRow* row = rowOf(id);
+             return row ? row->renameField() : nullptr;
+         },
+         [](QWidget* w) { return static_cast<QLineEdit*>(w)->text(); },
+         [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }, [](const Thing& t) { return t.title; },
+         [&]() -> std::optional<QUuid> {
+             const auto edit = model().editing();
+             return edit && edit->isThing() ? std::optional(edit->thingID()) : std::nullopt;
+         }},
+        {"the detail", [&](const QUuid& id) { model().setOpened(id); },
+         [&](const QUuid& id) -> QWidget* {
+             ThingRow* row = rowOf(id);
+             ThingDetail* detail = row ? row->detail() : nullptr;
+             return detail ? detail->findChild<QLineEdit*>(QStringLiteral("title")) : nullptr;
+         },
+         [](QWidget* w) { return static_cast<QLineEdit*>(w)->text(); },
+         [](QWidget* w) { w->window()->close(); }, [](const Thing& t) { return t.title; },
+         [&] { return model().opened(); }},
+        {"the note sheet", [&](const QUuid& id) { model().setEditingNote(id); },
+         [&](const QUuid&) -> QWidget* {
+             NoteSheet* sheet = noteSheet();
+             return sheet ? sheet->editor().textView() : nullptr;
+         },
+         [](QWidget* w) { return pemby::documentText(*static_cast<NoteTextView*>(w)->document()); },
+         [&](QWidget*) { QTest::mouseClick(noteSheet()->doneButton(), Qt::LeftButton); },
+         [](const Thing& t) { return t.note; }, [&] { return model().editingNote(); }},
+    };
+    // Each case on a window and a model of its own; one that fails leaves the next.
+    const auto run = [&](const Case& c) {
+        h.put(thisWeek, weekFile(monday, {{today, {"- [ ] buy milk", "- [ ] call mum"}}}));
+        open();
+        const QUuid before = idOf(model().planner(), QStringLiteral("buy milk"));
+        ASSERT_FALSE(before.isNull());
+        c.open(before);
+        QCoreApplication::processEvents();
+        QWidget* typing = c.typing(before);
+        ASSERT_TRUE(typing);
+        typing->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return typing->hasFocus(); }));
+        QTest::keyClick(typing, Qt::Key_End);
+        QTest::keyClicks(typing, QStringLiteral(" with"));
+
+        // Written again by hand, "buy milk" ticked: read again, it is a thing under a
+        // new id, found again where it stood under its title.
+        h.put(thisWeek, weekFile(monday, {{today, {"- [x] buy milk", "- [ ] call mum"}}}));
+        model().refresh(h.now());
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(model().planner().thing(before)) << "the line got a new id";
+        const QUuid now = idOf(model().planner(), QStringLiteral("buy milk"));
+        ASSERT_EQ(c.following(), now);
+
+        typing = c.typing(now);
+        ASSERT_TRUE(typing) << "what was open stays open for the thing";
+        EXPECT_TRUE(c.holds(typing).endsWith(QStringLiteral("with"))) << c.holds(typing).toStdString();
+        QTest::keyClicks(typing, QStringLiteral(" oats"));
+        c.finish(typing);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(model().planner().thing(now));
+        EXPECT_TRUE(c.kept(*model().planner().thing(now)).endsWith(QStringLiteral("with oats")))
+            << c.kept(*model().planner().thing(now)).toStdString();
+        EXPECT_EQ(c.following(), std::nullopt);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
+        window.reset();
+    }
 }
 
 TEST_F(MainViewTest, ARequestNoSheetCanShowIsAnsweredAsADismissal)
