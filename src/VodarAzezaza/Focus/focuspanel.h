@@ -58,9 +58,6 @@ public:
     // Brings the panel to the front without taking the keys from the app in front.
     void present();
 
-    QAction* leaveAction() const { return leave_; }
-    QAction* closeAction() const { return close_; }
-
     static constexpr int defaultWidth = 280;
     static constexpr int minimumWidth = 240;
     static constexpr int maximumWidth = 360;

@@ -53,9 +53,8 @@ public:
 
     // The height the view wants for its content now.
     int contentHeight() const;
-    // Lines the column shows, and how many of them fit before it scrolls.
+    // Lines the column shows.
     int rowCount() const;
-    int maxRows() const { return maxRows_; }
 
     // "nothing. suspicious.", "all done" or "N left", over the place's things and, on
     // today, the other apps' things for today.
@@ -123,7 +122,6 @@ public:
     explicit FocusToast(AppModel& model, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
-    bool isShowing() const { return showing_; }
     // The size it takes within `width`.
     QSize sizeWithin(int width) const;
 

@@ -57,13 +57,9 @@ class StepsEditor : public QWidget {
 public:
     explicit StepsEditor(const QList<Step>& steps, QWidget* parent = nullptr);
 
-    // As typed: blank ones too, and titles untrimmed.
-    const QList<Step>& steps() const { return steps_; }
     // The steps worth keeping: those whose title is not blank, as typed, and the one
     // being typed into the last line.
     QList<Step> kept() const;
-
-    DetailField* addField() const { return add_; }
 
 signals:
     void saveAsked();
@@ -83,7 +79,6 @@ class NoteBlock : public QAbstractButton {
 public:
     explicit NoteBlock(QWidget* parent = nullptr);
     void setNote(const QString& note);
-    const QString& note() const { return note_; }
 
     // The lines shown at most.
     static constexpr int maxLines = 4;

@@ -14,7 +14,6 @@ class EventRow : public QWidget {
 public:
     explicit EventRow(const QString& text, QWidget* parent = nullptr);
 
-    const QString& text() const { return text_; }
     void setText(const QString& text);
 
     QSize sizeHint() const override;

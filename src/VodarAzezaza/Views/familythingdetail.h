@@ -31,7 +31,6 @@ public:
                    QWidget* parent = nullptr);
     ~ExternalDetail() override;
 
-    const QString& thingID() const { return id_; }
     void save();
 
     // "Pemby Todo", "Pemby Notes", any other tag as it is; "another app" for no thing.

@@ -35,7 +35,6 @@ public:
     static QString rowID(const QString& id) { return QStringLiteral("family-") + id; }
     QString rowID() const { return rowID(thing_.id); }
     const SharedThing& thing() const { return thing_; }
-    int slot() const { return slot_; }
 
     void setThing(const SharedThing& thing, const Place& place, int slot);
     void syncDetail() override;

@@ -19,9 +19,7 @@ class ThingColumn;
 class HeadedColumn : public QWidget {
     Q_OBJECT
 public:
-    int rows() const { return rows_; }
     void setRows(int rows);
-    QWidget* headerWidget() const { return header_; }
     ThingColumn* column() const { return column_; }
 
     // The height it needs for the lines it shows; cheaper than sizeHint(), which also

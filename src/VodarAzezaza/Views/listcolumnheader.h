@@ -25,14 +25,12 @@ class ListColumnHeader : public QWidget {
 public:
     ListColumnHeader(AppModel& model, int index, QWidget* parent = nullptr);
 
-    int index() const { return index_; }
     // The list's name and open count as shown ("" and 0 for an index past the lists).
     QString name() const;
     int openCount() const;
     EditField* field() const { return field_; }
     // None on the first list.
     GlyphButton* deleteButton() const { return delete_; }
-    bool isHovering() const { return hovering_; }
     // Where the name sits; its double click and its menu belong there.
     QRect nameRect() const;
     // The name's menu, as a right click shows it.

@@ -55,7 +55,6 @@ public:
         updateGeometry();
         update();
     }
-    bool isOpen() const { return open_; }
 
     QSize sizeHint() const override
     {

@@ -4,7 +4,7 @@
 //
 // API
 //   auto* board = new MonthView(model, parent);    everything comes from the model
-//   board->grid(), board->monthColumn()
+//   board->monthColumn()
 //
 // The side column is the ordinary thing column of the month: at least twelve lines,
 // never cut, scrolling on its own when it holds more than the board's height.
@@ -21,7 +21,6 @@ class MonthView : public QWidget {
 public:
     explicit MonthView(AppModel& model, QWidget* parent = nullptr);
 
-    MonthGrid* grid() const { return grid_; }
     ThingColumn* monthColumn() const { return column_; }
     // "this month · 4": the month's things that are not done.
     QString countText() const;

@@ -32,7 +32,6 @@ public:
     NoteEditor& editor() const { return *editor_; }
 
     // Where the format popover opens; none until the format button is made.
-    QWidget* anchor() const { return anchor_; }
     void setAnchor(QWidget* anchor) { anchor_ = anchor; }
     // Opens the format popover beside the anchor; nothing without one.
     void showFormat() const;
@@ -52,11 +51,8 @@ public:
     NoteEditorHost(NoteEditorBridge& bridge, std::chrono::milliseconds delay, std::function<void()> onChange,
                    QWidget* parent = nullptr);
 
-    void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
     // Runs at every edit, before its pause.
     void setOnEdit(std::function<void()> onEdit) { onEdit_ = std::move(onEdit); }
-    // An edit waits for its pause.
-    bool isPending() const { return pending_.isActive(); }
     void cancelPending() { pending_.stop(); }
 
 protected:

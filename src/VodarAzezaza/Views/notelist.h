@@ -45,7 +45,6 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    NotesModel& notes() const { return notes_; }
     Kind kind(int row) const;
     std::shared_ptr<Note> note(int row) const;
     QModelIndex indexOf(const QString& id) const;

@@ -27,7 +27,6 @@ class PlaceSheet : public SheetContent {
 public:
     PlaceSheet(AppModel& model, const Place& place, QWidget* parent = nullptr);
 
-    const Place& place() const { return place_; }
     ThingColumn* column() const { return column_; }
     QPushButton* doneButton() const { return done_; }
     QString title() const;

@@ -5,8 +5,6 @@
 //
 // API
 //   auto* content = new PlannerContent(model, parent);
-//   content->board()       the view of the current mode (a placeholder while that mode
-//                          has no view yet)
 //
 // It keeps no state of its own: the board is made anew only when the mode changes.
 
@@ -25,7 +23,6 @@ public:
     ~PlannerContent() override;
 
     AppModel& model() const { return model_; }
-    QWidget* board() const { return board_; }
     FootnoteLine* footnote() const { return footnote_; }
     ToastView* toast() const { return toast_; }
 
@@ -84,7 +81,6 @@ public:
     const QString& text() const { return text_; }
     // Whether a toast is up (it may still be fading in).
     bool isShowing() const { return showing_; }
-    qreal opacity() const { return opacity_; }
     QSize sizeHint() const override;
 
     static constexpr int fadeMs = 180;

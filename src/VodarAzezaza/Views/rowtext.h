@@ -35,7 +35,6 @@ public:
     bool isStruck() const { return struck_; }
     // A rounded tint behind the text, the text inset by `dx` and `dy` inside it.
     void setWash(std::optional<PembyColor> wash, int dx = 0, int dy = 0);
-    const std::optional<PembyColor>& wash() const { return wash_; }
     // The narrowest it gets before the text is cut.
     void setMinimumTextWidth(int width);
 

@@ -27,7 +27,6 @@ public:
 
     ToolbarButton(Face face, const QString& text, QWidget* parent = nullptr);
 
-    Face face() const { return face_; }
     // A segment of the picker: checkable, the checked one raised on the group's well.
     void setSegment();
     QSize sizeHint() const override;
