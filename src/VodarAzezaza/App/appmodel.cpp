@@ -262,11 +262,6 @@ FocusPanelController& AppModel::focus()
     return *d_->focus;
 }
 
-const FocusPanelController& AppModel::focus() const
-{
-    return *d_->focus;
-}
-
 const Planner& AppModel::planner() const
 {
     return d_->planner;
@@ -322,27 +317,12 @@ ThingNotes& AppModel::thingNotes()
     return *d_->thingNotes;
 }
 
-const ThingNotes& AppModel::thingNotes() const
-{
-    return *d_->thingNotes;
-}
-
 ThingClipboard& AppModel::clipboard()
 {
     return *d_->thingClipboard;
 }
 
-const ThingClipboard& AppModel::clipboard() const
-{
-    return *d_->thingClipboard;
-}
-
 PlannerLists& AppModel::lists()
-{
-    return *d_->lists;
-}
-
-const PlannerLists& AppModel::lists() const
 {
     return *d_->lists;
 }
@@ -373,11 +353,6 @@ const QString& AppModel::notesFolder() const
 }
 
 NotesModel& AppModel::notes()
-{
-    return *d_->notes;
-}
-
-const NotesModel& AppModel::notes() const
 {
     return *d_->notes;
 }
@@ -445,16 +420,6 @@ const std::optional<QString>& AppModel::saveError() const
 const std::optional<QString>& AppModel::syncError() const
 {
     return d_->syncError;
-}
-
-const QStringList& AppModel::skippedCalendars() const
-{
-    return d_->skippedCalendars;
-}
-
-const QStringList& AppModel::skippedPlanFiles() const
-{
-    return d_->skippedPlanFiles;
 }
 
 bool AppModel::syncWaits() const

@@ -86,10 +86,8 @@ public:
     QSettings* defaults() const;
     const QString& notesFolder() const;
     FocusPanelController& focus();
-    const FocusPanelController& focus() const;
     // The notes screen's model, over the folder shared with the sibling notes app.
     NotesModel& notes();
-    const NotesModel& notes() const;
     // The parts of the model with properties of their own; their changes are part of
     // the model's operations and its transitions.
     BoardSelection& selection();
@@ -101,11 +99,8 @@ public:
     FocusMode& focusMode();
     const FocusMode& focusMode() const;
     ThingNotes& thingNotes();
-    const ThingNotes& thingNotes() const;
     ThingClipboard& clipboard();
-    const ThingClipboard& clipboard() const;
     PlannerLists& lists();
-    const PlannerLists& lists() const;
     BoardDrag& drag();
     const BoardDrag& drag() const;
     PlanSearch& search();
@@ -139,11 +134,6 @@ public:
     const std::optional<QString>& saveError() const;
     // Why syncing with the family store is off, while it is: the footnote says so.
     const std::optional<QString>& syncError() const;
-    // Plan files that were left alone because they are not regular files (links).
-    const QStringList& skippedPlanFiles() const;
-    // Calendar files left out for being larger than any calendar a person keeps (16 MB),
-    // by name, while the calendar is shown: the footnote says so (skippedFilesChanged).
-    const QStringList& skippedCalendars() const;
     // Publishing waits for another app's lock on the family store; the footnote says so
     // too (and syncErrorChanged tells of it).
     bool syncWaits() const;

@@ -88,6 +88,9 @@ struct AppModel::State {
     EventLines events;
     std::optional<QString> saveError;
     std::optional<QString> syncError;
+    // Plan files that were left alone because they are not regular files (links), and
+    // calendar files left out for being larger than any calendar a person keeps (16 MB)
+    // while the calendar is shown: the footnote names them (skippedFilesChanged).
     QStringList skippedPlanFiles;
     QStringList skippedCalendars;
     bool emptyBannerSpent = false;
