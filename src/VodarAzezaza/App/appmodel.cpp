@@ -95,12 +95,13 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->settings = std::make_unique<AppSettings>(*defaults);
     d_->transitions = new ModelTransitions(this);
     d_->scope = std::make_unique<TransitionScope>(*d_->transitions);
-    // The model's own signals go first, the selection's among them right after the
-    // mode's, ahead of the edit and the detail that name what is selected.
+    // The model's own signals go first, the selection's and then what is open among
+    // them right after the mode's, ahead of the model's other properties.
     d_->scope->join(staticMetaObject, 0);
-    d_->scope->join(staticMetaObject, 20, QMetaMethod::fromSignal(&AppModel::editingChanged).methodIndex());
+    d_->scope->join(staticMetaObject, 20, QMetaMethod::fromSignal(&AppModel::toastChanged).methodIndex());
     d_->scope->setHooks([this] { Steps::beginTransition(*this); }, [this] { Steps::endReferencesToLeavers(*this); });
     d_->boardSelection = std::make_unique<BoardSelection>(*d_->scope, *this);
+    d_->openThings = std::make_unique<OpenThings>(*d_->scope);
     d_->lists = std::make_unique<PlannerLists>(*d_->scope, *this);
     d_->drag = std::make_unique<BoardDrag>(*d_->scope, *this);
     d_->search = std::make_unique<PlanSearch>(*d_->scope, *this);
@@ -292,6 +293,16 @@ const PlannerSettings& AppModel::settings() const
     return *d_->plannerSettings;
 }
 
+OpenThings& AppModel::openThings()
+{
+    return *d_->openThings;
+}
+
+const OpenThings& AppModel::openThings() const
+{
+    return *d_->openThings;
+}
+
 OtherApps& AppModel::otherApps()
 {
     return *d_->otherApps;
@@ -374,32 +385,32 @@ Mode AppModel::mode() const
 
 const std::optional<Editing>& AppModel::editing() const
 {
-    return d_->editing;
+    return d_->openThings->editing();
 }
 
 const std::optional<QUuid>& AppModel::opened() const
 {
-    return d_->opened;
+    return d_->openThings->opened();
 }
 
 const std::optional<QString>& AppModel::openedExternal() const
 {
-    return d_->openedExternal;
+    return d_->openThings->openedExternal();
 }
 
 const std::optional<QString>& AppModel::editingExternalNote() const
 {
-    return d_->editingExternalNote;
+    return d_->openThings->editingExternalNote();
 }
 
 const std::optional<QUuid>& AppModel::editingNote() const
 {
-    return d_->editingNote;
+    return d_->openThings->editingNote();
 }
 
 const std::optional<Place>& AppModel::zoomed() const
 {
-    return d_->zoomed;
+    return d_->openThings->zoomed();
 }
 
 const std::optional<QString>& AppModel::toast() const
@@ -469,32 +480,32 @@ const QList<Planner>& AppModel::redoStack() const
 
 void AppModel::setEditing(const std::optional<Editing>& editing)
 {
-    assign(d_->editing, editing, &AppModel::editingChanged);
+    d_->openThings->setEditing(editing);
 }
 
 void AppModel::setOpened(const std::optional<QUuid>& id)
 {
-    assign(d_->opened, id, &AppModel::openedChanged);
+    d_->openThings->setOpened(id);
 }
 
 void AppModel::setOpenedExternal(const std::optional<QString>& id)
 {
-    assign(d_->openedExternal, id, &AppModel::openedExternalChanged);
+    d_->openThings->setOpenedExternal(id);
 }
 
 void AppModel::setEditingExternalNote(const std::optional<QString>& id)
 {
-    assign(d_->editingExternalNote, id, &AppModel::editingExternalNoteChanged);
+    d_->openThings->setEditingExternalNote(id);
 }
 
 void AppModel::setEditingNote(const std::optional<QUuid>& id)
 {
-    assign(d_->editingNote, id, &AppModel::editingNoteChanged);
+    d_->openThings->setEditingNote(id);
 }
 
 void AppModel::setZoomed(const std::optional<Place>& place)
 {
-    assign(d_->zoomed, place, &AppModel::zoomedChanged);
+    d_->openThings->setZoomed(place);
 }
 
 void AppModel::setEmptyBannerSpent(bool spent)
@@ -518,8 +529,8 @@ QList<Place> AppModel::Steps::boardPlaces(const AppModel& m)
 {
     const State& d = *m.d_;
     QList<Place> places = m.columns();
-    if (d.zoomed && !places.contains(*d.zoomed))
-        places.append(*d.zoomed);
+    if (m.zoomed() && !places.contains(*m.zoomed()))
+        places.append(*m.zoomed());
     return places;
 }
 
@@ -527,19 +538,19 @@ void AppModel::Steps::beginTransition(AppModel& m)
 {
     State& d = *m.d_;
     // Most transitions start with nothing named: nothing to look after at the end.
-    const bool editsAThing = d.editing && d.editing->isThing();
-    const bool editsExternal = d.editing && d.editing->isExternal();
-    if (!editsAThing && !d.opened && !d.editingNote && m.selection().ids().isEmpty() && !m.selection().anchor() && !editsExternal
-        && !d.openedExternal && !d.editingExternalNote) {
+    const bool editsAThing = m.editing() && m.editing()->isThing();
+    const bool editsExternal = m.editing() && m.editing()->isExternal();
+    if (!editsAThing && !m.opened() && !m.editingNote() && m.selection().ids().isEmpty() && !m.selection().anchor() && !editsExternal
+        && !m.openedExternal() && !m.editingExternalNote()) {
         d.transitionStart.reset();
         return;
     }
-    d.transitionStart = State::TransitionStart{d.planner, boardPlaces(m), editsAThing ? d.editing : std::nullopt, d.opened,
-                                       d.editingNote};
+    d.transitionStart = State::TransitionStart{d.planner, boardPlaces(m), editsAThing ? m.editing() : std::nullopt, m.opened(),
+                                       m.editingNote()};
     const auto there = [&m](const std::optional<QString>& id) { return id && m.otherApps().externalThing(*id).has_value(); };
-    d.transitionStart->editedExternalThere = editsExternal && there(d.editing->externalID());
-    d.transitionStart->openedExternalThere = there(d.openedExternal);
-    d.transitionStart->externalNoteThere = there(d.editingExternalNote);
+    d.transitionStart->editedExternalThere = editsExternal && there(m.editing()->externalID());
+    d.transitionStart->openedExternalThere = there(m.openedExternal());
+    d.transitionStart->externalNoteThere = there(m.editingExternalNote());
 }
 
 void AppModel::Steps::endReferencesToLeavers(AppModel& m)
@@ -552,11 +563,11 @@ void AppModel::Steps::endReferencesToLeavers(AppModel& m)
     // Another app's thing that is no more (deleted there, or gone from the store) takes
     // its inline edit, its detail and its note sheet along too.
     const auto gone = [&m](const std::optional<QString>& id) { return id && !m.otherApps().externalThing(*id); };
-    if (start.editedExternalThere && d.editing && d.editing->isExternal() && gone(d.editing->externalID()))
+    if (start.editedExternalThere && m.editing() && m.editing()->isExternal() && gone(m.editing()->externalID()))
         m.setEditing(std::nullopt);
-    if (start.openedExternalThere && gone(d.openedExternal))
+    if (start.openedExternalThere && gone(m.openedExternal()))
         m.setOpenedExternal(std::nullopt);
-    if (start.externalNoteThere && gone(d.editingExternalNote))
+    if (start.externalNoteThere && gone(m.editingExternalNote()))
         m.setEditingExternalNote(std::nullopt);
 
     const QList<Place> board = boardPlaces(m);
@@ -620,8 +631,8 @@ void AppModel::Steps::endReferencesToLeavers(AppModel& m)
     }
     if (anchorFollows && m.selection().anchor() && !m.selection().ids().contains(*m.selection().anchor()))
         m.selection().setAnchor(std::nullopt);
-    if (d.editing && d.editing->isThing()) {
-        const QUuid id = d.editing->thingID();
+    if (m.editing() && m.editing()->isThing()) {
+        const QUuid id = m.editing()->thingID();
         const QUuid began = start.editing ? start.editing->thingID() : id;
         if (!untouched(began, id)) {
             const auto then = placeThen(began);
@@ -632,16 +643,16 @@ void AppModel::Steps::endReferencesToLeavers(AppModel& m)
                 m.setEditing(std::nullopt);
         }
     }
-    if (d.opened) {
-        const QUuid began = start.opened.value_or(*d.opened);
+    if (m.opened()) {
+        const QUuid began = start.opened.value_or(*m.opened());
         // The detail follows its thing around the board.
-        if (!untouched(began, *d.opened) && leftBoard(placeThen(began), placeNow(*d.opened)))
+        if (!untouched(began, *m.opened()) && leftBoard(placeThen(began), placeNow(*m.opened())))
             m.setOpened(std::nullopt);
     }
-    if (d.editingNote) {
-        const QUuid began = start.editingNote.value_or(*d.editingNote);
+    if (m.editingNote()) {
+        const QUuid began = start.editingNote.value_or(*m.editingNote());
         // The note sheet is the thing's wherever it is; it ends only with the thing.
-        if (!untouched(began, *d.editingNote) && placeThen(began) && !placeNow(*d.editingNote))
+        if (!untouched(began, *m.editingNote()) && placeThen(began) && !placeNow(*m.editingNote()))
             m.setEditingNote(std::nullopt);
     }
 }

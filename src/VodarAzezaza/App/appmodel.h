@@ -1,6 +1,6 @@
 #pragma once
-// The one application model: it owns the plan, its store and its undo history, the
-// inline edit and what is open, and carries out every user operation. Views observe it
+// The one application model: it owns the plan, its store and its undo history, and
+// carries out every user operation. Views observe it
 // through the change signals and call its operations; it never calls a view, and it
 // links no widget (the focus panel and the main window are reached through the small
 // interfaces of appmodelservices.h).
@@ -8,7 +8,8 @@
 // The class is spread over one source file per area, each named for it; this header is
 // laid out in the same sections. Its parts with properties or operations of their own
 // have their own class and header, reached through the accessors below: the selection
-// (boardselection.h), the settings (plannersettings.h), other apps' things
+// (boardselection.h), what is open on a thing (openthings.h), the settings
+// (plannersettings.h), other apps' things
 // (otherapps.h), focus mode and the window hand-off (focusmode.h), the things' notes
 // (thingnotes.h), the clipboard (thingclipboard.h), the lists (plannerlists.h), drag
 // and drop (boarddrag.h) and the search (plansearch.h). Ideas of their own live beside
@@ -41,6 +42,7 @@ class FamilyStore;
 class FocusMode;
 class FocusPanelController;
 class NotesModel;
+class OpenThings;
 class OtherApps;
 class PlannerLists;
 class PlannerSettings;
@@ -114,6 +116,9 @@ public:
     // boards load what they show.
     void setMode(Mode mode);
 
+    // What is open on a thing (openthings.h); the accessors below read and set it.
+    OpenThings& openThings();
+    const OpenThings& openThings() const;
     const std::optional<Editing>& editing() const;
     void setEditing(const std::optional<Editing>& editing);
     const std::optional<QUuid>& opened() const;
@@ -354,12 +359,6 @@ signals:
     void todayChanged();
     void anchorChanged();
     void modeChanged();
-    void editingChanged();
-    void openedChanged();
-    void openedExternalChanged();
-    void editingExternalNoteChanged();
-    void editingNoteChanged();
-    void zoomedChanged();
     void toastChanged();
     void eventsChanged();
     void saveErrorChanged();

@@ -9,9 +9,9 @@ KeyCommand AppModel::keyCommand(const KeyPress& press, bool inFocus) const
     KeyView view;
     view.inFocus = inFocus;
     view.mode = d_->mode;
-    view.fieldOpen = d_->editing || d_->opened || d_->editingNote || d_->openedExternal || d_->editingExternalNote || d_->zoomed
+    view.fieldOpen = editing() || opened() || editingNote() || openedExternal() || editingExternalNote() || zoomed()
                      || search().isSearching();
-    view.editOrDetailOpen = d_->editing || d_->opened || d_->openedExternal;
+    view.editOrDetailOpen = editing() || opened() || openedExternal();
     view.hasSelection = !selection().ids().isEmpty();
     view.hasSelectedExternal = otherApps().selectedExternal().has_value();
     // Only worked out when the key could need them: both read the board.

@@ -884,14 +884,14 @@ void AppModel::Mirror::applyDeletesFromFamily(AppModel& m, bool look)
         // brings its row back.
         const auto location = m.d_->planner.locate(thing->id);
         const auto base = m.mirror_->session->base(id);
-        const bool renaming = m.d_->editing && m.d_->editing->isThing() && m.d_->editing->thingID() == thing->id;
+        const bool renaming = m.editing() && m.editing()->isThing() && m.editing()->thingID() == thing->id;
         if (renaming || (location && base && !(agreedOf(*thing, location->place) == *base))) {
             m.schedulePublication();
             continue;
         }
         m.commit([&](Planner& plan) { plan.remove(thing->id); });
         m.selection().setIDs(QSet<QUuid>(m.selection().ids()).subtract({thing->id}));
-        if (m.d_->opened == thing->id)
+        if (m.opened() == thing->id)
             m.setOpened(std::nullopt);
         m.showToast(QStringLiteral("Deleted in Pemby Todo. ") + pemby::ifThatWasAMistake());
     }

@@ -434,12 +434,12 @@ void AppModel::Steps::followReread(AppModel& m, const Planner& before)
         }
     });
     d.scope->followReread(reread);
-    if (d.editing && d.editing->isThing()) {
-        const auto id = follow(d.editing->thingID());
+    if (m.editing() && m.editing()->isThing()) {
+        const auto id = follow(m.editing()->thingID());
         m.setEditing(id ? std::optional<Editing>(Editing::thing(*id)) : std::nullopt);
     }
-    if (d.opened)
-        m.setOpened(follow(*d.opened));
-    if (d.editingNote)
-        m.setEditingNote(follow(*d.editingNote));
+    if (m.opened())
+        m.setOpened(follow(*m.opened()));
+    if (m.editingNote())
+        m.setEditingNote(follow(*m.editingNote()));
 }

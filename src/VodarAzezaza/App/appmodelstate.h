@@ -11,6 +11,7 @@
 #include "focuspanelcontroller.h"
 #include "focusmode.h"
 #include "incomingnotes.h"
+#include "openthings.h"
 #include "otherapps.h"
 #include "plannerlists.h"
 #include "plannersettings.h"
@@ -78,12 +79,6 @@ struct AppModel::State {
     Day today;
     Day anchor;
     Mode mode = Mode::Week;
-    std::optional<Editing> editing;
-    std::optional<QUuid> opened;
-    std::optional<QString> openedExternal;
-    std::optional<QString> editingExternalNote;
-    std::optional<QUuid> editingNote;
-    std::optional<Place> zoomed;
     std::optional<QString> toast;
     EventLines events;
     std::optional<QString> saveError;
@@ -104,6 +99,7 @@ struct AppModel::State {
 
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<BoardSelection> boardSelection;
+    std::unique_ptr<OpenThings> openThings;
     std::unique_ptr<PlannerSettings> plannerSettings;
     std::unique_ptr<OtherApps> otherApps;
     std::unique_ptr<FocusMode> focusMode;

@@ -144,7 +144,7 @@ void AppModel::deleteThing(const QUuid& id, bool quietly)
         selection().setAnchor(std::nullopt);
     if (selection().ids().isEmpty() && next)
         selection().select(next);
-    if (d_->opened == id)
+    if (opened() == id)
         setOpened(std::nullopt);
     if (!quietly)
         showToast(deletedText + pemby::ifThatWasAMistake());
@@ -161,7 +161,7 @@ void AppModel::deleteSelection(bool quietly)
         for (const QUuid& id : ids)
             plan.remove(id);
     });
-    if (d_->opened && ids.contains(*d_->opened))
+    if (opened() && ids.contains(*opened()))
         setOpened(std::nullopt);
     selection().select(next);
     if (quietly)
@@ -295,7 +295,7 @@ void AppModel::finishRename(const QUuid& id, const QString& title)
 {
     const Transition transition(*this);
     rename(id, title);
-    if (d_->editing == Editing::thing(id))
+    if (editing() == Editing::thing(id))
         setEditing(std::nullopt);
 }
 
@@ -304,7 +304,7 @@ void AppModel::finishExternalRename(const QString& id, const QString& title)
     const Transition transition(*this);
     if (const auto current = otherApps().externalThing(id))
         otherApps().renameExternal(*current, title);
-    if (d_->editing == Editing::external(id))
+    if (editing() == Editing::external(id))
         setEditing(std::nullopt);
 }
 
@@ -314,7 +314,7 @@ bool AppModel::commitNewLine(const Place& place, const QString& text, bool keepG
     const auto id = add(text, place);
     if (id)
         selection().select(*id);
-    const bool stillHere = d_->editing == Editing::newThing(place);
+    const bool stillHere = editing() == Editing::newThing(place);
     if (id && keepGoing && stillHere)
         return true;
     if (stillHere)

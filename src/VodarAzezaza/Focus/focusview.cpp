@@ -1,6 +1,7 @@
 #include "focusview.h"
 
 #include "appmodel.h"
+#include "openthings.h"
 #include "boardselection.h"
 #include "focusmode.h"
 #include "glyphbutton.h"
@@ -327,7 +328,7 @@ FocusView::FocusView(AppModel& model, int maxRows, QWidget* parent)
     });
     connect(&model_.settings(), &PlannerSettings::floatsChanged, this, &FocusView::syncPin);
     // The keys come back after an inline edit, without a click.
-    connect(&model_, &AppModel::editingChanged, this, [this] {
+    connect(&model_.openThings(), &OpenThings::editingChanged, this, [this] {
         if (!model_.editing() && isVisible())
             setFocus(Qt::OtherFocusReason);
     });

@@ -1,6 +1,7 @@
 #include "familythingrow.h"
 
 #include "appmodel.h"
+#include "openthings.h"
 #include "boarddrag.h"
 #include "boardselection.h"
 #include "checkbutton.h"
@@ -156,9 +157,9 @@ void FamilyThingRow::followChanges(const ModelChanges& changes)
     for (const ModelChanges::Signal& changed : changes.changed()) {
         if (changed == &OtherApps::selectedExternalChanged)
             selectionMoved();
-        else if (changed == &AppModel::editingChanged)
+        else if (changed == &OpenThings::editingChanged)
             followEditing();
-        else if (changed == &AppModel::openedExternalChanged)
+        else if (changed == &OpenThings::openedExternalChanged)
             syncDetail();
         else if (changed == &BoardDrag::draggingExternalChanged)
             followDragging();

@@ -1,6 +1,7 @@
 #include "listcolumnheader.h"
 
 #include "appmodel.h"
+#include "openthings.h"
 #include "editfield.h"
 #include "glyphbutton.h"
 #include "motion.h"
@@ -59,7 +60,7 @@ ListColumnHeader::ListColumnHeader(AppModel& model, int index, QWidget* parent)
             delete_->setInkOpacity(v.toReal());
     });
     connect(&model_, &AppModel::plannerChanged, this, &ListColumnHeader::refresh);
-    connect(&model_, &AppModel::editingChanged, this, &ListColumnHeader::syncEditing);
+    connect(&model_.openThings(), &OpenThings::editingChanged, this, &ListColumnHeader::syncEditing);
     refresh();
     syncEditing();
 }

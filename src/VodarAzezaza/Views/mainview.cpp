@@ -1,6 +1,7 @@
 #include "mainview.h"
 
 #include "appmodel.h"
+#include "openthings.h"
 #include "focusmode.h"
 #include "focuspanelcontroller.h"
 #include "notesmodel.h"
@@ -151,19 +152,19 @@ void MainView::giveBoardTheKeys()
 void MainView::watchFocusRules()
 {
     AppModel* model = model_;
-    const auto whenCleared = [&](void (AppModel::*signal)(), auto isCleared) {
-        modelConnections_.append(connect(model, signal, this, [this, isCleared] {
+    const auto whenCleared = [&](auto* object, auto signal, auto isCleared) {
+        modelConnections_.append(connect(object, signal, this, [this, isCleared] {
             if (model_ && isCleared(*model_))
                 giveBoardTheKeys();
         }));
     };
-    whenCleared(&AppModel::editingChanged, [](const AppModel& m) { return !m.editing(); });
-    whenCleared(&AppModel::openedChanged, [](const AppModel& m) { return !m.opened(); });
-    whenCleared(&AppModel::editingNoteChanged, [](const AppModel& m) { return !m.editingNote(); });
-    whenCleared(&AppModel::openedExternalChanged, [](const AppModel& m) { return !m.openedExternal(); });
-    whenCleared(&AppModel::editingExternalNoteChanged, [](const AppModel& m) { return !m.editingExternalNote(); });
-    whenCleared(&AppModel::modeChanged, [](const AppModel& m) { return m.mode() != Mode::Notes; });
-    whenCleared(&AppModel::zoomedChanged, [](const AppModel& m) { return !m.zoomed(); });
+    whenCleared(&model->openThings(), &OpenThings::editingChanged, [](const AppModel& m) { return !m.editing(); });
+    whenCleared(&model->openThings(), &OpenThings::openedChanged, [](const AppModel& m) { return !m.opened(); });
+    whenCleared(&model->openThings(), &OpenThings::editingNoteChanged, [](const AppModel& m) { return !m.editingNote(); });
+    whenCleared(&model->openThings(), &OpenThings::openedExternalChanged, [](const AppModel& m) { return !m.openedExternal(); });
+    whenCleared(&model->openThings(), &OpenThings::editingExternalNoteChanged, [](const AppModel& m) { return !m.editingExternalNote(); });
+    whenCleared(model, &AppModel::modeChanged, [](const AppModel& m) { return m.mode() != Mode::Notes; });
+    whenCleared(&model->openThings(), &OpenThings::zoomedChanged, [](const AppModel& m) { return !m.zoomed(); });
 }
 
 bool MainView::event(QEvent* event)

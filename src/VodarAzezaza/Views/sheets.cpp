@@ -1,6 +1,7 @@
 #include "sheets.h"
 
 #include "appmodel.h"
+#include "openthings.h"
 #include "plansearch.h"
 #include "logcategories.h"
 #include "notesheet.h"
@@ -150,13 +151,13 @@ void SheetPresenter::setModel(AppModel* model)
     model_ = model;
     if (!model)
         return;
-    const auto watch = [&](void (AppModel::*signal)(), SheetKind kind) {
-        connections_.append(connect(model, signal, this, [this, kind] { follow(kind); }));
+    const auto watch = [&](void (OpenThings::*signal)(), SheetKind kind) {
+        connections_.append(connect(&model->openThings(), signal, this, [this, kind] { follow(kind); }));
     };
     connections_.append(connect(&model->search(), &PlanSearch::isSearchingChanged, this, [this] { follow(SheetKind::Search); }));
-    watch(&AppModel::editingNoteChanged, SheetKind::ThingNote);
-    watch(&AppModel::editingExternalNoteChanged, SheetKind::ExternalNote);
-    watch(&AppModel::zoomedChanged, SheetKind::Place);
+    watch(&OpenThings::editingNoteChanged, SheetKind::ThingNote);
+    watch(&OpenThings::editingExternalNoteChanged, SheetKind::ExternalNote);
+    watch(&OpenThings::zoomedChanged, SheetKind::Place);
     for (const SheetKind kind : Sheets::allKinds)
         follow(kind);
 }

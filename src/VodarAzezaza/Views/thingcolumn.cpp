@@ -1,6 +1,7 @@
 #include "thingcolumn.h"
 
 #include "appmodel.h"
+#include "openthings.h"
 #include "boarddrag.h"
 #include "boardselection.h"
 #include "editfield.h"
@@ -183,7 +184,7 @@ ThingColumn::ThingColumn(AppModel& model, const Place& place, QWidget* parent)
     // Once per operation, and before any single property's signal, so the column
     // settles a re-read's details before the rows hear of the thing that is open.
     connect(&model_.transitions(), &ModelTransitions::ended, this, [this](const ModelChanges& changes) {
-        if (!changes.containsAny({&AppModel::plannerChanged, &AppModel::todayChanged, &AppModel::editingChanged,
+        if (!changes.containsAny({&AppModel::plannerChanged, &AppModel::todayChanged, &OpenThings::editingChanged,
                                   &OtherApps::familyThingsChanged, &OtherApps::tickedExternalChanged,
                                   &OtherApps::externalSlotsChanged}))
             return;
@@ -198,7 +199,7 @@ ThingColumn::ThingColumn(AppModel& model, const Place& place, QWidget* parent)
                 row->followChanges(changes);
         }
     });
-    connect(&model_, &AppModel::openedChanged, this, &ThingColumn::settleDetails);
+    connect(&model_.openThings(), &OpenThings::openedChanged, this, &ThingColumn::settleDetails);
     // A drag that ended anywhere leaves no insertion line behind.
     const auto dragEnded = [this] {
         if (!model_.drag().isDraggingInside())

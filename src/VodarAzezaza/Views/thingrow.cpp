@@ -1,6 +1,7 @@
 #include "thingrow.h"
 
 #include "appmodel.h"
+#include "openthings.h"
 #include "boarddrag.h"
 #include "boardselection.h"
 #include "checkbutton.h"
@@ -234,9 +235,9 @@ void ThingRow::followChanges(const ModelChanges& changes)
     for (const ModelChanges::Signal& changed : changes.changed()) {
         if (changed == &BoardSelection::selectionChanged || changed == &BoardSelection::selectionAnchorChanged)
             selectionMoved();
-        else if (changed == &AppModel::editingChanged)
+        else if (changed == &OpenThings::editingChanged)
             followEditing();
-        else if (changed == &AppModel::openedChanged)
+        else if (changed == &OpenThings::openedChanged)
             syncDetail();
         else if (changed == &BoardDrag::draggingChanged)
             followDragging();

@@ -1,6 +1,7 @@
 #include "weekview.h"
 
 #include "appmodel.h"
+#include "openthings.h"
 #include "daycolumn.h"
 #include "emptyweek.h"
 #include "fade.h"
@@ -67,7 +68,7 @@ WeekView::WeekView(AppModel& model, QWidget* parent) : QScrollArea(parent), mode
             syncDays();
         if (changes.contains(&PlannerSettings::showListsChanged))
             showListsChanged();
-        if (days || changes.containsAny({&AppModel::plannerChanged, &AppModel::eventsChanged, &AppModel::editingChanged,
+        if (days || changes.containsAny({&AppModel::plannerChanged, &AppModel::eventsChanged, &OpenThings::editingChanged,
                                          &AppModel::emptyBannerSpentChanged}))
             syncBanner();
     });

@@ -5,6 +5,7 @@
 #include "appmodel.h"
 #include "boardselection.h"
 #include "modelharness.h"
+#include "openthings.h"
 
 #include <gtest/gtest.h>
 
@@ -94,8 +95,8 @@ TEST(AppModelLeaving, AThingThatLeavesTheBoardTakesEveryReferenceToItAlong)
             return QObject::connect(&object, signal, [&heard, name] { heard << name; });
         };
         const QList<QMetaObject::Connection> connections{
-            listen(m, &AppModel::editingChanged, "editing"), listen(m, &AppModel::openedChanged, "opened"),
-            listen(m, &AppModel::editingNoteChanged, "note"), listen(m.selection(), &BoardSelection::selectionChanged, "selection")};
+            listen(m.openThings(), &OpenThings::editingChanged, "editing"), listen(m.openThings(), &OpenThings::openedChanged, "opened"),
+            listen(m.openThings(), &OpenThings::editingNoteChanged, "note"), listen(m.selection(), &BoardSelection::selectionChanged, "selection")};
         way.take(h, m, milk);
         for (const auto& c : connections)
             QObject::disconnect(c);

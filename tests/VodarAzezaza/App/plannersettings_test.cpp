@@ -1,5 +1,6 @@
 #include "appmodel.h"
 #include "boardselection.h"
+#include "openthings.h"
 #include "plansearch.h"
 #include "boarddrag.h"
 #include "modelharness.h"
@@ -131,17 +132,17 @@ TEST(AppModelSettings, EveryPropertySignalsOnlyAChange)
         {"selection", &BoardSelection::selectionChanged, [&] { m.selection().setIDs({a}); }, [&] { m.selection().setIDs({a}); }},
         {"selectionAnchor", &BoardSelection::selectionAnchorChanged, [&] { m.selection().setAnchor(a); },
          [&] { m.selection().setAnchor(a); }},
-        {"editing", &AppModel::editingChanged, [&] { m.setEditing(Editing::newThing(friday)); },
+        {"editing", &OpenThings::editingChanged, [&] { m.setEditing(Editing::newThing(friday)); },
          [&] { m.setEditing(Editing::newThing(friday)); }},
-        {"editing to another case, same payload type", &AppModel::editingChanged,
+        {"editing to another case, same payload type", &OpenThings::editingChanged,
          [&] { m.setEditing(Editing::listName(0)); }, [&] { m.setEditing(Editing::listName(0)); }},
-        {"opened", &AppModel::openedChanged, [&] { m.setOpened(a); }, [&] { m.setOpened(a); }},
-        {"openedExternal", &AppModel::openedExternalChanged, [&] { m.setOpenedExternal("T1"); },
+        {"opened", &OpenThings::openedChanged, [&] { m.setOpened(a); }, [&] { m.setOpened(a); }},
+        {"openedExternal", &OpenThings::openedExternalChanged, [&] { m.setOpenedExternal("T1"); },
          [&] { m.setOpenedExternal("T1"); }},
-        {"editingExternalNote", &AppModel::editingExternalNoteChanged, [&] { m.setEditingExternalNote("T1"); },
+        {"editingExternalNote", &OpenThings::editingExternalNoteChanged, [&] { m.setEditingExternalNote("T1"); },
          [&] { m.setEditingExternalNote("T1"); }},
-        {"editingNote", &AppModel::editingNoteChanged, [&] { m.setEditingNote(a); }, [&] { m.setEditingNote(a); }},
-        {"zoomed", &AppModel::zoomedChanged, [&] { m.setZoomed(Place::inList(0)); }, [&] { m.setZoomed(Place::inList(0)); }},
+        {"editingNote", &OpenThings::editingNoteChanged, [&] { m.setEditingNote(a); }, [&] { m.setEditingNote(a); }},
+        {"zoomed", &OpenThings::zoomedChanged, [&] { m.setZoomed(Place::inList(0)); }, [&] { m.setZoomed(Place::inList(0)); }},
         {"isSearching", &PlanSearch::isSearchingChanged, [&] { m.search().setSearching(true); }, [&] { m.search().setSearching(true); }},
         {"searchText", &PlanSearch::searchTextChanged, [&] { m.search().setSearchText("milk"); }, [&] { m.search().setSearchText("milk"); }},
         {"emptyBannerSpent", &AppModel::emptyBannerSpentChanged, [&] { m.setEmptyBannerSpent(true); },

@@ -1,5 +1,6 @@
 // The application around its one model: moving to another planner folder in the fixed
 // order, cancelling that, and quitting without losing an open note or a pending sync.
+#include "openthings.h"
 #include "plannerapp.h"
 
 #include "appmodel.h"
@@ -67,8 +68,8 @@ TEST_F(PlannerAppTest, ChoosingAnotherFolderSavesAndClosesWhatIsOpenOnTheOldMode
     old->setOpened(id);
 
     QStringList order;
-    QObject::connect(old, &AppModel::editingNoteChanged, [&] { order << "sheet closed"; });
-    QObject::connect(old, &AppModel::openedChanged, [&] { order << "popover closed"; });
+    QObject::connect(&old->openThings(), &OpenThings::editingNoteChanged, [&] { order << "sheet closed"; });
+    QObject::connect(&old->openThings(), &OpenThings::openedChanged, [&] { order << "popover closed"; });
     QObject::connect(&app->holder(), &ModelHolder::modelChanged, [&] { order << "switched"; });
 
     answer = h.root() + "/Other Plan";

@@ -4,6 +4,7 @@
 #include "boardselection.h"
 #include "editfield.h"
 #include "modelharness.h"
+#include "openthings.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -51,7 +52,7 @@ class NewThingLine {
 public:
     NewThingLine(AppModel& model, QWidget* host) : model_(model), host_(host)
     {
-        follow_ = QObject::connect(&model_, &AppModel::editingChanged, host_, [this] {
+        follow_ = QObject::connect(&model_.openThings(), &OpenThings::editingChanged, host_, [this] {
             if (model_.editing() != Editing::newThing(place) && field)
                 field->deleteLater();
         });
