@@ -527,7 +527,6 @@ QDateTime AppModel::Steps::now(const AppModel& m)
 // The places whose rows are on screen: the board's columns and the place sheet's.
 QList<Place> AppModel::Steps::boardPlaces(const AppModel& m)
 {
-    const State& d = *m.d_;
     QList<Place> places = m.columns();
     if (m.zoomed() && !places.contains(*m.zoomed()))
         places.append(*m.zoomed());
