@@ -25,6 +25,8 @@ QString deletedToast()
 NotesModel::NotesModel(const QString& folder, Clock clock, QObject* parent)
     : QObject(parent), store_(folder, clock), clock_(std::move(clock))
 {
+    // Its signals go out in the order they are declared.
+    scope_.join(staticMetaObject, 0);
 }
 
 NotesModel::~NotesModel() = default;
@@ -40,97 +42,44 @@ QDateTime NotesModel::now() const
     return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
 }
 
-class NotesModel::Change {
-public:
-    explicit Change(NotesModel& model) : model_(model) { model_.beginChange(); }
-    ~Change() { model_.endChange(); }
-    Change(const Change&) = delete;
-    Change& operator=(const Change&) = delete;
-
-private:
-    NotesModel& model_;
-};
-
-NotesModel::Observed NotesModel::observed() const
-{
-    return {notes_, revision_, diskRevision_, selectedID_, renaming_, query_, searchRequest_, editRequest_, saveError_};
-}
-
-void NotesModel::beginChange()
-{
-    if (changeDepth_++ == 0)
-        changeStart_ = observed();
-}
-
-void NotesModel::endChange()
-{
-    if (--changeDepth_ > 0)
-        return;
-    const Observed was = std::exchange(changeStart_, {});
-    // A slot may run another operation, which signals on its own, or even let the
-    // model go; each signal still goes out only if its value differs from the start.
-    const QPointer<NotesModel> alive(this);
-    const auto tell = [&](const auto& differs, void (NotesModel::*changed)()) {
-        if (alive && differs())
-            emit(this->*changed)();
-    };
-    tell([&] { return notes_ != was.notes; }, &NotesModel::notesChanged);
-    tell([&] { return revision_ != was.revision; }, &NotesModel::revisionChanged);
-    tell([&] { return diskRevision_ != was.diskRevision; }, &NotesModel::diskRevisionChanged);
-    tell([&] { return selectedID_ != was.selectedID; }, &NotesModel::selectedIDChanged);
-    tell([&] { return renaming_ != was.renaming; }, &NotesModel::renamingChanged);
-    tell([&] { return query_ != was.query; }, &NotesModel::queryChanged);
-    tell([&] { return searchRequest_ != was.searchRequest; }, &NotesModel::searchRequestChanged);
-    tell([&] { return editRequest_ != was.editRequest; }, &NotesModel::editRequestChanged);
-    tell([&] { return saveError_ != was.saveError; }, &NotesModel::saveErrorChanged);
-}
-
 void NotesModel::setNotes(QList<std::shared_ptr<Note>> notes)
 {
-    Change change(*this);
-    notes_ = std::move(notes);
+    scope_.assign(this, notes_, notes, &NotesModel::notesChanged);
 }
 
 void NotesModel::setSelectedID(std::optional<QString> id)
 {
-    Change change(*this);
-    selectedID_ = std::move(id);
+    scope_.assign(this, selectedID_, id, &NotesModel::selectedIDChanged);
 }
 
 void NotesModel::setRenaming(std::optional<QString> id)
 {
-    Change change(*this);
-    renaming_ = std::move(id);
+    scope_.assign(this, renaming_, id, &NotesModel::renamingChanged);
 }
 
 void NotesModel::setQuery(const QString& query)
 {
-    Change change(*this);
-    query_ = query;
+    scope_.assign(this, query_, query, &NotesModel::queryChanged);
 }
 
 void NotesModel::setSaveError(std::optional<QString> error)
 {
-    Change change(*this);
-    saveError_ = std::move(error);
+    scope_.assign(this, saveError_, error, &NotesModel::saveErrorChanged);
 }
 
 void NotesModel::bumpRevision()
 {
-    Change change(*this);
-    ++revision_;
+    scope_.replace(this, revision_, revision_ + 1, &NotesModel::revisionChanged);
 }
 
 void NotesModel::bumpDiskRevision()
 {
-    Change change(*this);
-    ++diskRevision_;
+    scope_.replace(this, diskRevision_, diskRevision_ + 1, &NotesModel::diskRevisionChanged);
 }
 
 void NotesModel::bumpEditRequest()
 {
-    Change change(*this);
-    ++editRequest_;
+    scope_.replace(this, editRequest_, editRequest_ + 1, &NotesModel::editRequestChanged);
 }
 
 void NotesModel::requestEdit()
@@ -140,8 +89,7 @@ void NotesModel::requestEdit()
 
 void NotesModel::requestSearch()
 {
-    Change change(*this);
-    ++searchRequest_;
+    scope_.replace(this, searchRequest_, searchRequest_ + 1, &NotesModel::searchRequestChanged);
 }
 
 void NotesModel::flush()
@@ -245,7 +193,7 @@ void NotesModel::takeSignature(bool* notesMoved)
 
 void NotesModel::reload()
 {
-    Change change(*this);
+    const Change change(scope_);
     if (isLoading()) {
         finishLoading();
         return;
@@ -264,7 +212,7 @@ void NotesModel::reloadInSteps()
     // A read under way goes on with its steps.
     if (isLoading())
         return;
-    Change change(*this);
+    const Change change(scope_);
     NoteStore::Listing listing = store_.currentListing();
     if (loaded_ && signatureHolds())
         return;
@@ -296,7 +244,7 @@ void NotesModel::finishLoading()
 {
     if (!isLoading())
         return;
-    Change change(*this);
+    const Change change(scope_);
     // What is typed reaches the disk before the read can put the file's text in its place.
     flush();
     completeLoading(nullptr);
@@ -326,7 +274,7 @@ void NotesModel::loadStep(NoteStore::LoadBudget budget, bool flushFirst)
 {
     if (!isLoading())
         return;
-    Change change(*this);
+    const Change change(scope_);
     // An edit stored now finishes the read, keeping its note (see edited()).
     if (flushFirst)
         flush();
@@ -377,7 +325,7 @@ void NotesModel::select(const std::optional<QString>& id)
 {
     if (id == selectedID_)
         return;
-    Change change(*this);
+    const Change change(scope_);
     flush();
     setSelectedID(id);
     setRenaming(std::nullopt);
@@ -385,7 +333,7 @@ void NotesModel::select(const std::optional<QString>& id)
 
 void NotesModel::create()
 {
-    Change change(*this);
+    const Change change(scope_);
     reload();
     setQuery(QString());
     const auto note = store_.create();
@@ -460,7 +408,7 @@ void NotesModel::edited(const std::shared_ptr<Note>& note, bool isEdit)
 {
     if (!note || !notes_.contains(note))
         return;
-    Change change(*this);
+    const Change change(scope_);
     // The read ends before the list is sorted again, leaving this note as it is: its
     // save meets whatever changed on disk and keeps both.
     if (isLoading())
@@ -475,7 +423,7 @@ void NotesModel::edited(const std::shared_ptr<Note>& note, bool isEdit)
 
 void NotesModel::rename(const QString& id, const QString& title)
 {
-    Change change(*this);
+    const Change change(scope_);
     setRenaming(std::nullopt);
     finishLoading();
     const auto note = find(id);
@@ -506,7 +454,7 @@ void NotesModel::deleteNote(const QString& id)
 
 bool NotesModel::moveToTrash(const QString& id)
 {
-    Change change(*this);
+    const Change change(scope_);
     finishLoading();
     const auto note = find(id);
     if (!note)
@@ -555,7 +503,7 @@ void NotesModel::undo()
 {
     if (undoStack_.isEmpty())
         return;
-    Change change(*this);
+    const Change change(scope_);
     finishLoading();
     flush();
     const QList<NoteStore::TrashedNote> group = undoStack_.takeLast();
@@ -585,7 +533,7 @@ void NotesModel::moveSelection(int offset)
     const QList<std::shared_ptr<Note>> shown = visible();
     if (shown.isEmpty())
         return;
-    Change change(*this);
+    const Change change(scope_);
     const auto current = selected();
     const qsizetype index = current ? shown.indexOf(current) : -1;
     if (index < 0) {

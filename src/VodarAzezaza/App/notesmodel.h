@@ -14,6 +14,7 @@
 #include "note.h"
 #include "notestore.h"
 #include "recoveryfile.h"
+#include "transitionscope.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -143,26 +144,11 @@ signals:
 private:
     using Signature = QHash<QString, pemby::FileStamp>;
 
-    // One operation, from the first change of state to the signals at its end; an
-    // operation run within another (the editor's flush stores through edited()) joins
-    // the outermost. A slot that runs an operation from one of the signals runs one of
-    // its own, which signals before the rest of the first one's.
-    class Change;
-    // What the views observe, as the outermost operation found it.
-    struct Observed {
-        QList<std::shared_ptr<Note>> notes;
-        int revision = 0;
-        int diskRevision = 0;
-        std::optional<QString> selectedID;
-        std::optional<QString> renaming;
-        QString query;
-        int searchRequest = 0;
-        int editRequest = 0;
-        std::optional<QString> saveError;
-    };
-    Observed observed() const;
-    void beginChange();
-    void endChange();
+    // One operation, from the first change of state to the signals at its end, as the
+    // application model's (transitionscope.h): an operation run within another (the
+    // editor's flush stores through edited()) joins the outermost, and a slot that runs
+    // an operation from one of the signals runs one of its own.
+    using Change = TransitionScope::Guard;
 
     // Whether the store's stamps of the folder's note and JSON files, as last listed, are
     // the signature's: nothing changed there but what this model wrote.
@@ -227,6 +213,7 @@ private:
     std::optional<NoteStore::LoadBudget> stepBudget_;
     bool loaded_ = false;
     std::function<void(const QString&)> toast_;
-    int changeDepth_ = 0;
-    Observed changeStart_;
+    // Declared last, so it goes first: nothing is told once the fields are going.
+    ModelTransitions notice_;
+    TransitionScope scope_{notice_};
 };
