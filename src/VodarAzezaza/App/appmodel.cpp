@@ -96,10 +96,11 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->transitions = new ModelTransitions(this);
     d_->scope = std::make_unique<TransitionScope>(*d_->transitions);
     // The model's own signals go first, the selection's and then what is open among
-    // them right after the mode's, ahead of the model's other properties.
+    // them right after the mode's, then the footnote's news, then the model's others.
     d_->scope->join(staticMetaObject, 0);
-    d_->scope->join(staticMetaObject, 20, QMetaMethod::fromSignal(&AppModel::toastChanged).methodIndex());
+    d_->scope->join(staticMetaObject, 25, QMetaMethod::fromSignal(&AppModel::eventsChanged).methodIndex());
     d_->scope->setHooks([this] { Steps::beginTransition(*this); }, [this] { Steps::endReferencesToLeavers(*this); });
+    d_->news = std::make_unique<FootnoteNews>(*d_->scope, services.toastDuration);
     d_->boardSelection = std::make_unique<BoardSelection>(*d_->scope, *this);
     d_->openThings = std::make_unique<OpenThings>(*d_->scope);
     d_->lists = std::make_unique<PlannerLists>(*d_->scope, *this);
@@ -126,11 +127,6 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->reminders->setParent(this);
     mirror_->notice = new FamilyNotice(this);
 
-    // Coarse timers may fire early; a toast gets its whole time.
-    d_->toastTimer.setTimerType(Qt::PreciseTimer);
-    d_->toastTimer.setSingleShot(true);
-    d_->toastTimer.setInterval(services.toastDuration);
-    connect(&d_->toastTimer, &QTimer::timeout, this, [this] { assign(d_->toast, std::optional<QString>(), &AppModel::toastChanged); });
     mirror_->publicationTimer.setTimerType(Qt::PreciseTimer);
     mirror_->publicationTimer.setSingleShot(true);
     mirror_->publicationTimer.setInterval(services.syncDelay);
@@ -142,7 +138,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->folderSettle.setInterval(services.folderSettle);
     connect(&d_->folderSettle, &QTimer::timeout, this, [this] { takeInOutsideEdits(); });
 
-    d_->syncError = d_->familyStore.failure();
+    d_->news->setSyncError(d_->familyStore.failure());
     mirror_->familyGeneration = d_->familyStore.generation();
     {
         QString basePath;
@@ -413,9 +409,19 @@ const std::optional<Place>& AppModel::zoomed() const
     return d_->openThings->zoomed();
 }
 
+FootnoteNews& AppModel::news()
+{
+    return *d_->news;
+}
+
+const FootnoteNews& AppModel::news() const
+{
+    return *d_->news;
+}
+
 const std::optional<QString>& AppModel::toast() const
 {
-    return d_->toast;
+    return d_->news->toast();
 }
 
 const EventLines& AppModel::events() const
@@ -425,12 +431,12 @@ const EventLines& AppModel::events() const
 
 const std::optional<QString>& AppModel::saveError() const
 {
-    return d_->saveError;
+    return d_->news->saveError();
 }
 
 const std::optional<QString>& AppModel::syncError() const
 {
-    return d_->syncError;
+    return d_->news->syncError();
 }
 
 bool AppModel::syncWaits() const
@@ -740,7 +746,7 @@ void AppModel::refreshEvents()
     const quint64 generation = ++d_->eventsGeneration;
     if (!settings().showCalendar()) {
         assign(d_->events, EventLines(), &AppModel::eventsChanged);
-        assign(d_->skippedCalendars, QStringList(), &AppModel::skippedFilesChanged);
+        d_->news->setSkippedCalendars(QStringList());
         return;
     }
     d_->readEvents(Steps::visibleDays(*this), this, [this, generation](const CalendarEvents& read) {
@@ -748,6 +754,6 @@ void AppModel::refreshEvents()
             return;
         const Transition transition(*this);
         assign(d_->events, read.lines, &AppModel::eventsChanged);
-        assign(d_->skippedCalendars, read.tooLarge, &AppModel::skippedFilesChanged);
+        d_->news->setSkippedCalendars(read.tooLarge);
     });
 }

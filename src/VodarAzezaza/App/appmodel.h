@@ -8,7 +8,8 @@
 // The class is spread over one source file per area, each named for it; this header is
 // laid out in the same sections. Its parts with properties or operations of their own
 // have their own class and header, reached through the accessors below: the selection
-// (boardselection.h), what is open on a thing (openthings.h), the settings
+// (boardselection.h), what is open on a thing (openthings.h), the footnote's and the
+// toast's news (footnotenews.h), the settings
 // (plannersettings.h), other apps' things
 // (otherapps.h), focus mode and the window hand-off (focusmode.h), the things' notes
 // (thingnotes.h), the clipboard (thingclipboard.h), the lists (plannerlists.h), drag
@@ -41,6 +42,7 @@ class BoardSelection;
 class FamilyStore;
 class FocusMode;
 class FocusPanelController;
+class FootnoteNews;
 class NotesModel;
 class OpenThings;
 class OtherApps;
@@ -131,7 +133,9 @@ public:
     void setEditingNote(const std::optional<QUuid>& id);
     const std::optional<Place>& zoomed() const;
     void setZoomed(const std::optional<Place>& place);
-    // Set by showToast and cleared by its timer.
+    // What the footnote and the toast tell (footnotenews.h); the accessors below read it.
+    FootnoteNews& news();
+    const FootnoteNews& news() const;
     const std::optional<QString>& toast() const;
     // Calendar event lines of the visible days that have any.
     const EventLines& events() const;
@@ -359,11 +363,7 @@ signals:
     void todayChanged();
     void anchorChanged();
     void modeChanged();
-    void toastChanged();
     void eventsChanged();
-    void saveErrorChanged();
-    void syncErrorChanged();
-    void skippedFilesChanged();
     void emptyBannerSpentChanged();
 
 private:

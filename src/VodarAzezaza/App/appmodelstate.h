@@ -10,6 +10,7 @@
 #include "boardselection.h"
 #include "focuspanelcontroller.h"
 #include "focusmode.h"
+#include "footnotenews.h"
 #include "incomingnotes.h"
 #include "openthings.h"
 #include "otherapps.h"
@@ -79,15 +80,7 @@ struct AppModel::State {
     Day today;
     Day anchor;
     Mode mode = Mode::Week;
-    std::optional<QString> toast;
     EventLines events;
-    std::optional<QString> saveError;
-    std::optional<QString> syncError;
-    // Plan files that were left alone because they are not regular files (links), and
-    // calendar files left out for being larger than any calendar a person keeps (16 MB)
-    // while the calendar is shown: the footnote names them (skippedFilesChanged).
-    QStringList skippedPlanFiles;
-    QStringList skippedCalendars;
     bool emptyBannerSpent = false;
     NotesModel* notes = nullptr;  // owned by the model as a child
     QList<Planner> undoStack;
@@ -98,6 +91,7 @@ struct AppModel::State {
     // ---- What the model keeps between operations ------------------------------------
 
     std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<FootnoteNews> news;
     std::unique_ptr<BoardSelection> boardSelection;
     std::unique_ptr<OpenThings> openThings;
     std::unique_ptr<PlannerSettings> plannerSettings;
@@ -110,23 +104,14 @@ struct AppModel::State {
     std::unique_ptr<PlanSearch> search;
     // Rich notes of things coming in from outside, on their way to the notes folder.
     IncomingNotes* incomingNotes = nullptr;
-    // Why the last roll-over was held back, while it is.
-    std::optional<QString> rollOverHeld;
-    // What the plan store did of its own accord the last time it took in outside
-    // changes (a sync tool's copy merged, another version kept beside), while it is
-    // news: until the next change of the user's, or while the copy it names is there.
-    std::optional<PlannerStore::Notice> fileNotice;
     // The last save of the plan failed: the files may not hold what the plan does.
     bool planUnsaved = false;
-    // Where what could not be saved at a quit is kept, and the file the last quit wrote,
-    // while it is news: until a change of the user's is saved, or the file is gone.
+    // Where what could not be saved at a quit is kept.
     QStringList recoveryFolders;
-    std::optional<QString> recoveryFile;
     // The kernel's word that the plan folder changed: the look follows at once, after a
     // short settle, so that a sync tool's burst of writes is taken in one go.
     std::unique_ptr<QSocketNotifier> folderNotifier;
     QTimer folderSettle;
-    QTimer toastTimer;
     EventRead readEvents;
     // Raised by every calendar read and by turning the calendar off; a read's result
     // counts only while it is still the newest.

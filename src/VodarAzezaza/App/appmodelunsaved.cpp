@@ -99,7 +99,7 @@ std::optional<QString> AppModel::keepUnsaved(const QList<UnsavedText>& alsoUnsav
 
 const std::optional<QString>& AppModel::recoveryFile() const
 {
-    return d_->recoveryFile;
+    return d_->news->recoveryFile();
 }
 
 void AppModel::Steps::takeRecoveryFile(AppModel& m)
@@ -108,7 +108,7 @@ void AppModel::Steps::takeRecoveryFile(AppModel& m)
     if (kept.isEmpty())
         return;
     if (pemby::entryExists(kept))
-        m.assign(m.d_->recoveryFile, std::optional<QString>(kept), &AppModel::saveErrorChanged);
+        m.d_->news->setRecoveryFile(std::optional<QString>(kept));
     else
         forgetRecoveryFile(m);
 }
@@ -117,5 +117,5 @@ void AppModel::Steps::forgetRecoveryFile(AppModel& m)
 {
     m.d_->defaults->remove(recoveryKey);
     // The footnote's text, which follows the save error's signal.
-    m.assign(m.d_->recoveryFile, std::optional<QString>(), &AppModel::saveErrorChanged);
+    m.d_->news->setRecoveryFile(std::optional<QString>());
 }

@@ -4,6 +4,7 @@
 #include "openthings.h"
 #include "boardselection.h"
 #include "focusmode.h"
+#include "footnotenews.h"
 #include "glyphbutton.h"
 #include "keymap.h"
 #include "motion.h"
@@ -156,7 +157,7 @@ FocusToast::FocusToast(AppModel& model, QWidget* parent) : QWidget(parent), mode
         if (!showing_)
             hide();
     });
-    connect(&model_, &AppModel::toastChanged, this, &FocusToast::follow);
+    connect(&model_.news(), &FootnoteNews::toastChanged, this, &FocusToast::follow);
     hide();
     follow();
 }

@@ -3,6 +3,7 @@
 #include "appearance.h"
 #include "appmodel.h"
 #include "boards.h"
+#include "footnotenews.h"
 #include "notesmodel.h"
 #include "otherapps.h"
 #include "palette.h"
@@ -41,7 +42,7 @@ PlannerContent::PlannerContent(AppModel& model, QWidget* parent)
     layout_->setSpacing(0);
     layout_->addWidget(footnote_);
     connect(&model, &AppModel::modeChanged, this, &PlannerContent::showMode);
-    connect(&model, &AppModel::toastChanged, this, &PlannerContent::placeToast);
+    connect(&model.news(), &FootnoteNews::toastChanged, this, &PlannerContent::placeToast);
     showMode();
 }
 
@@ -105,10 +106,10 @@ FootnoteLine::FootnoteLine(AppModel& model, QWidget* parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // Everything the footnote's text is made of, once per operation.
     connect(&model.transitions(), &ModelTransitions::ended, this, [this](const ModelChanges& changes) {
-        if (changes.containsAny({&AppModel::saveErrorChanged, &AppModel::modeChanged, &AppModel::plannerChanged,
+        if (changes.containsAny({&FootnoteNews::saveErrorChanged, &AppModel::modeChanged, &AppModel::plannerChanged,
                                  &AppModel::anchorChanged, &AppModel::todayChanged,
                                  &PlannerSettings::firstWeekdaySettingChanged, &OtherApps::familyThingsChanged,
-                                 &AppModel::syncErrorChanged, &AppModel::skippedFilesChanged}))
+                                 &FootnoteNews::syncErrorChanged, &FootnoteNews::skippedFilesChanged}))
             refresh();
     });
     connect(&model.notes(), &NotesModel::saveErrorChanged, this, &FootnoteLine::refresh);
@@ -181,7 +182,7 @@ ToastView::ToastView(AppModel& model, QWidget* parent)
         if (!showing_)
             hide();
     });
-    connect(&model, &AppModel::toastChanged, this, &ToastView::follow);
+    connect(&model.news(), &FootnoteNews::toastChanged, this, &ToastView::follow);
     hide();
     follow();
 }

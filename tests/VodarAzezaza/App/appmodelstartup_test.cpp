@@ -1,4 +1,5 @@
 #include "appmodel.h"
+#include "footnotenews.h"
 #include "plansearch.h"
 #include "modelharness.h"
 #include "familypaths.h"
@@ -187,7 +188,7 @@ TEST(AppModelStartup, AFailedSaveKeepsTheChangeAndTheNextGoodSaveClearsTheError)
     QCoreApplication::processEvents();
     const QStringList pending = h.scheduler().pendingIdentifiers();
 
-    SignalCount error(m, &AppModel::saveErrorChanged);
+    SignalCount error(m, &FootnoteNews::saveErrorChanged);
     m.commit([](Planner& p) {
         if (const auto id = p.add(QStringLiteral("call the dentist"), today))
             p.update(*id, [](Thing& t) { t.remind = TimeOfDay{18, 0}; });
@@ -223,7 +224,7 @@ TEST(AppModelStartup, ANewToastReplacesTheOldOneAndGetsItsOwnTime)
     // Each change as it happens, timed by the change itself: a wait here that runs
     // late on a loaded machine cannot make the toast look as if it went early.
     std::vector<std::pair<qint64, std::optional<QString>>> changes;
-    QObject::connect(&m, &AppModel::toastChanged, &m, [&] { changes.emplace_back(clock.elapsed(), m.toast()); });
+    QObject::connect(&m.news(), &FootnoteNews::toastChanged, &m, [&] { changes.emplace_back(clock.elapsed(), m.toast()); });
     m.showToast("first");
     QTest::qWait(200);
     const qint64 second = clock.elapsed();

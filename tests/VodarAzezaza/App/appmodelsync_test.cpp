@@ -1,4 +1,5 @@
 #include "appmodel.h"
+#include "footnotenews.h"
 #include "boarddrag.h"
 #include "boardselection.h"
 #include "familyfiles.h"
@@ -776,7 +777,7 @@ TEST_F(AppModelSync, AStoreFileDeletedOrReplacedWhileRunningIsSaidAndOpenedAgain
     m.refreshFromFamily();
     ASSERT_EQ(m.otherApps().familyThings().size(), 1);
 
-    SignalCount footnote(m, &AppModel::syncErrorChanged);
+    SignalCount footnote(m, &FootnoteNews::syncErrorChanged);
     removeDatabase(h.familyPath());
     m.refresh(h.now());  // the heartbeat looks at the file
     EXPECT_EQ(m.syncError(), "family.db was deleted");

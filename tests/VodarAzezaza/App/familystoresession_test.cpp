@@ -1,6 +1,7 @@
 // The planner and a sibling edit the same things; whatever the timing, no edit of
 // either side is lost, and where both changed the same field the planner's stays.
 #include "appmodel.h"
+#include "footnotenews.h"
 #include "familyfiles.h"
 #include "familystoresession.h"
 #include "modelharness.h"
@@ -577,7 +578,7 @@ TEST(FamilySyncOthers, ChangesUnderAnotherAppsLockWaitAndArriveOnceItGoes)
 
     SqliteConnection lock = SqliteConnection::open(h.familyPath()).connection;
     ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE;"));
-    SignalCount footnote(m, &AppModel::syncErrorChanged);
+    SignalCount footnote(m, &FootnoteNews::syncErrorChanged);
     m.otherApps().toggleExternal(shown("T1"));
     m.otherApps().renameExternal(shown("T2"), "post both letters");
     m.otherApps().renameExternal(shown("T1"), "buy ten stamps");

@@ -1,5 +1,6 @@
 #include "appmodel.h"
 #include "boardselection.h"
+#include "footnotenews.h"
 #include "openthings.h"
 #include "plansearch.h"
 #include "boarddrag.h"
@@ -164,7 +165,7 @@ TEST(AppModelSettings, EveryPropertySignalsOnlyAChange)
          [&] { m.settings().setShowCalendar(true); }},
         {"showLists", &PlannerSettings::showListsChanged, [&] { m.settings().setShowLists(false); }, [&] { m.settings().setShowLists(false); }},
         {"floats", &PlannerSettings::floatsChanged, [&] { m.settings().setFloats(false); }, [&] { m.settings().setFloats(false); }},
-        {"toast", &AppModel::toastChanged, [&] { m.showToast(QStringLiteral("hi")); }, [&] { m.showToast(QStringLiteral("hi")); }},
+        {"toast", &FootnoteNews::toastChanged, [&] { m.showToast(QStringLiteral("hi")); }, [&] { m.showToast(QStringLiteral("hi")); }},
         {"planner", &AppModel::plannerChanged,
          [&] { m.commit([&](Planner& p) { p.add(QStringLiteral("buy milk"), friday); }); },
          [&] { m.commit([](Planner& p) { p.add(QStringLiteral("   "), Place::inList(0)); }); }},

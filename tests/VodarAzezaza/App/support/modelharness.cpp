@@ -2,6 +2,7 @@
 
 #include "boarddrag.h"
 #include "boardselection.h"
+#include "footnotenews.h"
 #include "openthings.h"
 #include "plansearch.h"
 #include "markdown.h"
@@ -248,7 +249,7 @@ QStringList ModelHarness::fresh() const
 
 QList<QObject*> modelObjects(AppModel& model)
 {
-    return {&model, &model.selection(), &model.openThings(), &model.search(), &model.drag(), &model.settings(), &model.otherApps(), &model.focusMode(), &model.lists()};
+    return {&model, &model.selection(), &model.openThings(), &model.news(), &model.search(), &model.drag(), &model.settings(), &model.otherApps(), &model.focusMode(), &model.lists()};
 }
 
 SignalCount::SignalCount(AppModel& model, const ModelChanges::Signal& signal)
