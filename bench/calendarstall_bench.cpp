@@ -10,6 +10,7 @@
 #include "appmodel.h"
 #include "appmodelservices.h"
 #include "benchmark.h"
+#include "boardevents.h"
 #include "desktopnotifier.h"
 #include "familystore.h"
 #include "notificationscheduler.h"
@@ -83,7 +84,7 @@ Stall watch(AppModel& m, int ms, const std::function<void()>& step)
         stall.longestGap = std::max(stall.longestGap, double(now - last) / 1e6);
         last = now;
     });
-    const QMetaObject::Connection answered = QObject::connect(&m, &AppModel::eventsChanged, [&] {
+    const QMetaObject::Connection answered = QObject::connect(&m.boardEvents(), &BoardEvents::eventsChanged, [&] {
         if (stall.answeredAfter < 0)
             stall.answeredAfter = double(clock.nsecsElapsed()) / 1e6;
     });

@@ -6,7 +6,6 @@
 #include "appmodelstate.h"
 #include "appmodelmirror.h"
 #include "appsettings.h"
-#include "calendarreader.h"
 #include "familystore.h"
 #include "familystoresession.h"
 #include "focuspanelcontroller.h"
@@ -42,14 +41,6 @@ public:
     void hidePanel() override {}
     void applyFloating(bool) override {}
 };
-
-AppModel::EventRead calendarRead(const QTimeZone& zone)
-{
-    auto reader = std::make_shared<CalendarReader>(CalendarReader::defaultFolders(), zone);
-    return [reader](const QList<Day>& days, QObject* context, std::function<void(const CalendarEvents&)> done) {
-        reader->events(days, context, std::move(done));
-    };
-}
 
 int systemFirstWeekday()
 {
@@ -98,7 +89,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     // The model's own signals go first, the selection's and then what is open among
     // them right after the mode's, then the footnote's news, then the model's others.
     d_->scope->join(staticMetaObject, 0);
-    d_->scope->join(staticMetaObject, 25, QMetaMethod::fromSignal(&AppModel::eventsChanged).methodIndex());
+    d_->scope->join(staticMetaObject, 27, QMetaMethod::fromSignal(&AppModel::emptyBannerSpentChanged).methodIndex());
     d_->scope->setHooks([this] { Steps::beginTransition(*this); }, [this] { Steps::endReferencesToLeavers(*this); });
     d_->news = std::make_unique<FootnoteNews>(*d_->scope, services.toastDuration);
     d_->boardSelection = std::make_unique<BoardSelection>(*d_->scope, *this);
@@ -108,7 +99,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->search = std::make_unique<PlanSearch>(*d_->scope, *this);
     d_->thingNotes = std::make_unique<ThingNotes>(*d_->scope, notesFolder, services.writesFiles, *this);
     d_->incomingNotes = new IncomingNotes(d_->thingNotes->files(), this);
-    d_->readEvents = services.readEvents ? std::move(services.readEvents) : calendarRead(services.zone);
+    d_->events = std::make_unique<BoardEvents>(*d_->scope, std::move(services.readEvents), services.zone, *d_->news);
     d_->desktop.clock = std::move(services.now);
     d_->desktop.zone = services.zone;
     d_->desktop.localeFirstWeekday = services.firstWeekday.value_or(systemFirstWeekday());
@@ -424,9 +415,14 @@ const std::optional<QString>& AppModel::toast() const
     return d_->news->toast();
 }
 
+BoardEvents& AppModel::boardEvents()
+{
+    return *d_->events;
+}
+
 const EventLines& AppModel::events() const
 {
-    return d_->events;
+    return d_->events->lines();
 }
 
 const std::optional<QString>& AppModel::saveError() const
@@ -741,19 +737,5 @@ void AppModel::Steps::loadVisible(AppModel& m)
 
 void AppModel::refreshEvents()
 {
-    // A read still under way when a newer one starts, or when the calendar is turned
-    // off, must not put its older result on the board when it arrives.
-    const quint64 generation = ++d_->eventsGeneration;
-    if (!settings().showCalendar()) {
-        assign(d_->events, EventLines(), &AppModel::eventsChanged);
-        d_->news->setSkippedCalendars(QStringList());
-        return;
-    }
-    d_->readEvents(Steps::visibleDays(*this), this, [this, generation](const CalendarEvents& read) {
-        if (generation != d_->eventsGeneration)
-            return;
-        const Transition transition(*this);
-        assign(d_->events, read.lines, &AppModel::eventsChanged);
-        d_->news->setSkippedCalendars(read.tooLarge);
-    });
+    d_->events->refresh(Steps::visibleDays(*this), settings().showCalendar());
 }

@@ -9,7 +9,7 @@
 // laid out in the same sections. Its parts with properties or operations of their own
 // have their own class and header, reached through the accessors below: the selection
 // (boardselection.h), what is open on a thing (openthings.h), the footnote's and the
-// toast's news (footnotenews.h), the settings
+// toast's news (footnotenews.h), the calendar's events (boardevents.h), the settings
 // (plannersettings.h), other apps' things
 // (otherapps.h), focus mode and the window hand-off (focusmode.h), the things' notes
 // (thingnotes.h), the clipboard (thingclipboard.h), the lists (plannerlists.h), drag
@@ -38,6 +38,7 @@
 #include <optional>
 
 class BoardDrag;
+class BoardEvents;
 class BoardSelection;
 class FamilyStore;
 class FocusMode;
@@ -137,7 +138,9 @@ public:
     FootnoteNews& news();
     const FootnoteNews& news() const;
     const std::optional<QString>& toast() const;
-    // Calendar event lines of the visible days that have any.
+    // The calendar's events on the board (boardevents.h), and their lines on the days
+    // that have any.
+    BoardEvents& boardEvents();
     const EventLines& events() const;
     // The last failure to save, shown as the footnote until a save succeeds.
     const std::optional<QString>& saveError() const;
@@ -363,7 +366,6 @@ signals:
     void todayChanged();
     void anchorChanged();
     void modeChanged();
-    void eventsChanged();
     void emptyBannerSpentChanged();
 
 private:

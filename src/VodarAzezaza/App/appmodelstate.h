@@ -6,6 +6,7 @@
 
 #include "appmodel.h"
 #include "appmodelservices.h"
+#include "boardevents.h"
 #include "boarddrag.h"
 #include "boardselection.h"
 #include "focuspanelcontroller.h"
@@ -80,7 +81,6 @@ struct AppModel::State {
     Day today;
     Day anchor;
     Mode mode = Mode::Week;
-    EventLines events;
     bool emptyBannerSpent = false;
     NotesModel* notes = nullptr;  // owned by the model as a child
     QList<Planner> undoStack;
@@ -92,6 +92,7 @@ struct AppModel::State {
 
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<FootnoteNews> news;
+    std::unique_ptr<BoardEvents> events;
     std::unique_ptr<BoardSelection> boardSelection;
     std::unique_ptr<OpenThings> openThings;
     std::unique_ptr<PlannerSettings> plannerSettings;
@@ -112,10 +113,6 @@ struct AppModel::State {
     // short settle, so that a sync tool's burst of writes is taken in one go.
     std::unique_ptr<QSocketNotifier> folderNotifier;
     QTimer folderSettle;
-    EventRead readEvents;
-    // Raised by every calendar read and by turning the calendar off; a read's result
-    // counts only while it is still the newest.
-    quint64 eventsGeneration = 0;
     ReminderCenter* reminders = nullptr;  // owned by the model as a child
     // The plan as the reminders were last brought up to date; none when every loaded
     // week is due.

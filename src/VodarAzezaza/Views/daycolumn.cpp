@@ -1,6 +1,7 @@
 #include "daycolumn.h"
 
 #include "appmodel.h"
+#include "boardevents.h"
 #include "dayheader.h"
 #include "thingcolumn.h"
 
@@ -10,7 +11,7 @@ DayColumn::DayColumn(AppModel& model, Day day, int rows, QWidget* parent)
     header_ = new DayHeader(model_, day_, this);
     setHeader(header_);
     syncEvents();
-    connect(&model_, &AppModel::eventsChanged, this, &DayColumn::syncEvents);
+    connect(&model_.boardEvents(), &BoardEvents::eventsChanged, this, &DayColumn::syncEvents);
 }
 
 void DayColumn::setDay(Day day)

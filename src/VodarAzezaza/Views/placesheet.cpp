@@ -1,6 +1,7 @@
 #include "placesheet.h"
 
 #include "appmodel.h"
+#include "boardevents.h"
 #include "palette.h"
 #include "pembyfont.h"
 #include "plaintext.h"
@@ -98,7 +99,7 @@ PlaceSheet::PlaceSheet(AppModel& model, const Place& place, QWidget* parent)
     connect(done_, &QPushButton::clicked, this, close);
 
     connect(&model_, &AppModel::plannerChanged, this, &PlaceSheet::sync);
-    connect(&model_, &AppModel::eventsChanged, this, [this] { column_->setEvents(events()); });
+    connect(&model_.boardEvents(), &BoardEvents::eventsChanged, this, [this] { column_->setEvents(events()); });
     sync();
 }
 

@@ -1,6 +1,7 @@
 #include "weekview.h"
 
 #include "appmodel.h"
+#include "boardevents.h"
 #include "openthings.h"
 #include "daycolumn.h"
 #include "emptyweek.h"
@@ -68,7 +69,7 @@ WeekView::WeekView(AppModel& model, QWidget* parent) : QScrollArea(parent), mode
             syncDays();
         if (changes.contains(&PlannerSettings::showListsChanged))
             showListsChanged();
-        if (days || changes.containsAny({&AppModel::plannerChanged, &AppModel::eventsChanged, &OpenThings::editingChanged,
+        if (days || changes.containsAny({&AppModel::plannerChanged, &BoardEvents::eventsChanged, &OpenThings::editingChanged,
                                          &AppModel::emptyBannerSpentChanged}))
             syncBanner();
     });

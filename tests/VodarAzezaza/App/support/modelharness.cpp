@@ -1,6 +1,7 @@
 #include "modelharness.h"
 
 #include "boarddrag.h"
+#include "boardevents.h"
 #include "boardselection.h"
 #include "footnotenews.h"
 #include "openthings.h"
@@ -249,7 +250,7 @@ QStringList ModelHarness::fresh() const
 
 QList<QObject*> modelObjects(AppModel& model)
 {
-    return {&model, &model.selection(), &model.openThings(), &model.news(), &model.search(), &model.drag(), &model.settings(), &model.otherApps(), &model.focusMode(), &model.lists()};
+    return {&model, &model.selection(), &model.openThings(), &model.news(), &model.boardEvents(), &model.search(), &model.drag(), &model.settings(), &model.otherApps(), &model.focusMode(), &model.lists()};
 }
 
 SignalCount::SignalCount(AppModel& model, const ModelChanges::Signal& signal)
