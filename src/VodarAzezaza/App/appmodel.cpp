@@ -74,6 +74,7 @@ AppModel::State::~State() = default;
 AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, FamilyStore& familyStore,
                    const QString& notesFolder, const QString& pembyNotesFolder, Services services, QObject* parent)
     : QObject(parent)
+    , parts_(std::make_unique<Parts>())
     // Conflict copies are named by the model's clock, as everything else it dates.
     , d_(std::make_unique<State>(folder, [this] { return Steps::now(*this); }, familyStore, defaults,
                                  services.bus.value_or(QDBusConnection::sessionBus())))
@@ -91,22 +92,22 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->scope->join(staticMetaObject, 0);
     d_->scope->join(staticMetaObject, 27, QMetaMethod::fromSignal(&AppModel::emptyBannerSpentChanged).methodIndex());
     d_->scope->setHooks([this] { Steps::beginTransition(*this); }, [this] { Steps::endReferencesToLeavers(*this); });
-    d_->news = std::make_unique<FootnoteNews>(*d_->scope, services.toastDuration);
-    d_->boardSelection = std::make_unique<BoardSelection>(*d_->scope, *this);
-    d_->openThings = std::make_unique<OpenThings>(*d_->scope);
-    d_->lists = std::make_unique<PlannerLists>(*d_->scope, *this);
-    d_->drag = std::make_unique<BoardDrag>(*d_->scope, *this);
-    d_->search = std::make_unique<PlanSearch>(*d_->scope, *this);
-    d_->thingNotes = std::make_unique<ThingNotes>(*d_->scope, notesFolder, services.writesFiles, *this);
-    d_->incomingNotes = new IncomingNotes(d_->thingNotes->files(), this);
-    d_->events = std::make_unique<BoardEvents>(*d_->scope, std::move(services.readEvents), services.zone, *d_->news);
+    parts_->news = std::make_unique<FootnoteNews>(*d_->scope, services.toastDuration);
+    parts_->boardSelection = std::make_unique<BoardSelection>(*d_->scope, *this);
+    parts_->openThings = std::make_unique<OpenThings>(*d_->scope);
+    parts_->lists = std::make_unique<PlannerLists>(*d_->scope, *this);
+    parts_->drag = std::make_unique<BoardDrag>(*d_->scope, *this);
+    parts_->search = std::make_unique<PlanSearch>(*d_->scope, *this);
+    parts_->thingNotes = std::make_unique<ThingNotes>(*d_->scope, notesFolder, services.writesFiles, *this);
+    d_->incomingNotes = new IncomingNotes(thingNotes().files(), this);
+    parts_->events = std::make_unique<BoardEvents>(*d_->scope, std::move(services.readEvents), services.zone, news());
     d_->desktop.clock = std::move(services.now);
     d_->desktop.zone = services.zone;
     d_->desktop.localeFirstWeekday = services.firstWeekday.value_or(systemFirstWeekday());
     d_->desktop.weekend = services.weekend.value_or(systemWeekend());
-    d_->focusMode = std::make_unique<FocusMode>(*d_->scope, *d_->settings, std::move(services.activateApp), *this);
+    parts_->focusMode = std::make_unique<FocusMode>(*d_->scope, *d_->settings, std::move(services.activateApp), *this);
     mirror_ = std::make_unique<MirrorState>();
-    d_->thingClipboard = std::make_unique<ThingClipboard>(
+    parts_->thingClipboard = std::make_unique<ThingClipboard>(
         *d_->scope, services.clipboard ? std::move(services.clipboard) : pemby::systemClipboard(), *this);
     d_->desktop.takeHandoff = std::move(services.takeHandoff);
     if (!d_->desktop.takeHandoff)
@@ -129,7 +130,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->folderSettle.setInterval(services.folderSettle);
     connect(&d_->folderSettle, &QTimer::timeout, this, [this] { takeInOutsideEdits(); });
 
-    d_->news->setSyncError(d_->familyStore.failure());
+    news().setSyncError(d_->familyStore.failure());
     mirror_->familyGeneration = d_->familyStore.generation();
     {
         QString basePath;
@@ -144,7 +145,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         mirror_->session = std::make_unique<FamilyStoreSession>(d_->familyStore, Mirror::plannerTag(), basePath,
                                                          !Mirror::readsAside(*this));
     }
-    d_->otherApps = std::make_unique<OtherApps>(*d_->scope, *d_->settings, *mirror_->session,
+    parts_->otherApps = std::make_unique<OtherApps>(*d_->scope, *d_->settings, *mirror_->session,
                                                 d_->settings->read().otherAppSlots, *this);
     mirror_->housekeeping.setInterval(MirrorState::housekeepingInterval);
     connect(&mirror_->housekeeping, &QTimer::timeout, this, [this] {
@@ -170,7 +171,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
 
     // The fields take the stored values as they are: no setter runs, no key is written.
     const AppSettings::Values stored = d_->settings->read();
-    d_->plannerSettings = std::make_unique<PlannerSettings>(*d_->scope, *d_->settings, stored, *this);
+    parts_->plannerSettings = std::make_unique<PlannerSettings>(*d_->scope, *d_->settings, stored, *this);
 
     d_->notes = new NotesModel(pembyNotesFolder, d_->desktop.clock, this);
 
@@ -182,7 +183,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
 
     // A save killed midway leaves its temporary file; the next start clears those away.
     if (d_->writesFiles) {
-        for (const QString& folder : {d_->store.folder(), d_->notes->store().directory(), d_->thingNotes->files().folder()}) {
+        for (const QString& folder : {d_->store.folder(), d_->notes->store().directory(), thingNotes().files().folder()}) {
             for (const QString& name : pemby::removeStaleTemporaryFiles(folder))
                 qCInfo(lcStore) << "removed the temporary file" << name << "a save left in" << folder;
         }
@@ -262,92 +263,92 @@ bool AppModel::writesFiles() const
 
 BoardSelection& AppModel::selection()
 {
-    return *d_->boardSelection;
+    return *parts_->boardSelection;
 }
 
 const BoardSelection& AppModel::selection() const
 {
-    return *d_->boardSelection;
+    return *parts_->boardSelection;
 }
 
 PlannerSettings& AppModel::settings()
 {
-    return *d_->plannerSettings;
+    return *parts_->plannerSettings;
 }
 
 const PlannerSettings& AppModel::settings() const
 {
-    return *d_->plannerSettings;
+    return *parts_->plannerSettings;
 }
 
 OpenThings& AppModel::openThings()
 {
-    return *d_->openThings;
+    return *parts_->openThings;
 }
 
 const OpenThings& AppModel::openThings() const
 {
-    return *d_->openThings;
+    return *parts_->openThings;
 }
 
 OtherApps& AppModel::otherApps()
 {
-    return *d_->otherApps;
+    return *parts_->otherApps;
 }
 
 const OtherApps& AppModel::otherApps() const
 {
-    return *d_->otherApps;
+    return *parts_->otherApps;
 }
 
 FocusMode& AppModel::focusMode()
 {
-    return *d_->focusMode;
+    return *parts_->focusMode;
 }
 
 const FocusMode& AppModel::focusMode() const
 {
-    return *d_->focusMode;
+    return *parts_->focusMode;
 }
 
 ThingNotes& AppModel::thingNotes()
 {
-    return *d_->thingNotes;
+    return *parts_->thingNotes;
 }
 
 ThingClipboard& AppModel::clipboard()
 {
-    return *d_->thingClipboard;
+    return *parts_->thingClipboard;
 }
 
 PlannerLists& AppModel::lists()
 {
-    return *d_->lists;
+    return *parts_->lists;
 }
 
 BoardDrag& AppModel::drag()
 {
-    return *d_->drag;
+    return *parts_->drag;
 }
 
 const BoardDrag& AppModel::drag() const
 {
-    return *d_->drag;
+    return *parts_->drag;
 }
 
 PlanSearch& AppModel::search()
 {
-    return *d_->search;
+    return *parts_->search;
 }
 
 const PlanSearch& AppModel::search() const
 {
-    return *d_->search;
+    return *parts_->search;
 }
 
 const QString& AppModel::notesFolder() const
 {
-    return d_->thingNotes->files().folder();
+    return parts_->thingNotes->files().folder();
 }
 
 NotesModel& AppModel::notes()
@@ -372,67 +373,67 @@ Mode AppModel::mode() const
 
 const std::optional<Editing>& AppModel::editing() const
 {
-    return d_->openThings->editing();
+    return openThings().editing();
 }
 
 const std::optional<QUuid>& AppModel::opened() const
 {
-    return d_->openThings->opened();
+    return openThings().opened();
 }
 
 const std::optional<QString>& AppModel::openedExternal() const
 {
-    return d_->openThings->openedExternal();
+    return openThings().openedExternal();
 }
 
 const std::optional<QString>& AppModel::editingExternalNote() const
 {
-    return d_->openThings->editingExternalNote();
+    return openThings().editingExternalNote();
 }
 
 const std::optional<QUuid>& AppModel::editingNote() const
 {
-    return d_->openThings->editingNote();
+    return openThings().editingNote();
 }
 
 const std::optional<Place>& AppModel::zoomed() const
 {
-    return d_->openThings->zoomed();
+    return openThings().zoomed();
 }
 
 FootnoteNews& AppModel::news()
 {
-    return *d_->news;
+    return *parts_->news;
 }
 
 const FootnoteNews& AppModel::news() const
 {
-    return *d_->news;
+    return *parts_->news;
 }
 
 const std::optional<QString>& AppModel::toast() const
 {
-    return d_->news->toast();
+    return news().toast();
 }
 
 BoardEvents& AppModel::boardEvents()
 {
-    return *d_->events;
+    return *parts_->events;
 }
 
 const EventLines& AppModel::events() const
 {
-    return d_->events->lines();
+    return parts_->events->lines();
 }
 
 const std::optional<QString>& AppModel::saveError() const
 {
-    return d_->news->saveError();
+    return news().saveError();
 }
 
 const std::optional<QString>& AppModel::syncError() const
 {
-    return d_->news->syncError();
+    return news().syncError();
 }
 
 bool AppModel::syncWaits() const
@@ -482,32 +483,32 @@ const QList<Planner>& AppModel::redoStack() const
 
 void AppModel::setEditing(const std::optional<Editing>& editing)
 {
-    d_->openThings->setEditing(editing);
+    openThings().setEditing(editing);
 }
 
 void AppModel::setOpened(const std::optional<QUuid>& id)
 {
-    d_->openThings->setOpened(id);
+    openThings().setOpened(id);
 }
 
 void AppModel::setOpenedExternal(const std::optional<QString>& id)
 {
-    d_->openThings->setOpenedExternal(id);
+    openThings().setOpenedExternal(id);
 }
 
 void AppModel::setEditingExternalNote(const std::optional<QString>& id)
 {
-    d_->openThings->setEditingExternalNote(id);
+    openThings().setEditingExternalNote(id);
 }
 
 void AppModel::setEditingNote(const std::optional<QUuid>& id)
 {
-    d_->openThings->setEditingNote(id);
+    openThings().setEditingNote(id);
 }
 
 void AppModel::setZoomed(const std::optional<Place>& place)
 {
-    d_->openThings->setZoomed(place);
+    openThings().setZoomed(place);
 }
 
 void AppModel::setEmptyBannerSpent(bool spent)
@@ -737,5 +738,5 @@ void AppModel::Steps::loadVisible(AppModel& m)
 
 void AppModel::refreshEvents()
 {
-    d_->events->refresh(Steps::visibleDays(*this), settings().showCalendar());
+    boardEvents().refresh(Steps::visibleDays(*this), settings().showCalendar());
 }

@@ -371,6 +371,10 @@ signals:
 private:
     // What the model keeps that no view sees, known only to its own source files.
     struct State;
+    // The parts, declared first so that they go last: the model's own state holds what
+    // shows them (the focus panel) and what they stand on.
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
     std::unique_ptr<State> d_;
 
     // ---- Transitions ----------------------------------------------------------------

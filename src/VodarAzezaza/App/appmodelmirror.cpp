@@ -390,7 +390,7 @@ bool AppModel::Mirror::publishOnce(AppModel& m)
     if (published.answer.busy && !m.mirror_->familyLockHeld)
         qCInfo(lcSync) << "another app holds the family store; publishing again shortly";
     // The footnote says the sync waits, and says so no more once it went through.
-    m.assign(m.mirror_->familyLockHeld, published.answer.busy, *m.d_->news, &FootnoteNews::syncErrorChanged);
+    m.assign(m.mirror_->familyLockHeld, published.answer.busy, m.news(), &FootnoteNews::syncErrorChanged);
     if (published.answer.busy) {
         // The rows still wait to be published; the lock usually goes soon.
         m.mirror_->publicationPending = true;
@@ -903,8 +903,8 @@ void AppModel::Mirror::applyDeletesFromFamily(AppModel& m, bool look)
 void AppModel::Mirror::noteFamilyState(AppModel& m)
 {
     keepHouse(m);
-    m.d_->news->setSyncError(m.d_->familyStore.failure());
-    m.assign(m.mirror_->othersWait, m.mirror_->session->othersWait(), *m.d_->news, &FootnoteNews::syncErrorChanged);
+    m.news().setSyncError(m.d_->familyStore.failure());
+    m.assign(m.mirror_->othersWait, m.mirror_->session->othersWait(), m.news(), &FootnoteNews::syncErrorChanged);
     const int generation = m.d_->familyStore.generation();
     if (generation == m.mirror_->familyGeneration)
         return;

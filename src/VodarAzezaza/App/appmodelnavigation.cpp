@@ -169,24 +169,24 @@ QString AppModel::subtitle() const
 
 QString AppModel::footnote(bool darkAppearance) const
 {
-    if (d_->news->saveError())
-        return *d_->news->saveError();
-    if (d_->news->recoveryFile())
-        return QStringLiteral("what couldn't be saved at the last quit is in ") + QDir::toNativeSeparators(*d_->news->recoveryFile());
-    if (d_->news->rollOverHeld())
-        return QStringLiteral("unfinished things stay where they are: ") + *d_->news->rollOverHeld();
-    if (d_->news->fileNotice())
-        return d_->news->fileNotice()->text;
-    if (d_->news->syncError())
-        return QStringLiteral("sync is off: ") + *d_->news->syncError();
+    if (news().saveError())
+        return *news().saveError();
+    if (news().recoveryFile())
+        return QStringLiteral("what couldn't be saved at the last quit is in ") + QDir::toNativeSeparators(*news().recoveryFile());
+    if (news().rollOverHeld())
+        return QStringLiteral("unfinished things stay where they are: ") + *news().rollOverHeld();
+    if (news().fileNotice())
+        return news().fileNotice()->text;
+    if (news().syncError())
+        return QStringLiteral("sync is off: ") + *news().syncError();
     if (syncWaits())
         return QStringLiteral("sync waits: another app is writing to the family store");
-    if (d_->mode != Mode::Notes && !d_->news->skippedPlanFiles().isEmpty())
-        return pemby::skippedEntriesText(d_->news->skippedPlanFiles());
-    if (d_->mode != Mode::Notes && !d_->news->skippedCalendars().isEmpty())
-        return (d_->news->skippedCalendars().size() == 1 ? QStringLiteral("a calendar over 16 MB was left out: ")
+    if (d_->mode != Mode::Notes && !news().skippedPlanFiles().isEmpty())
+        return pemby::skippedEntriesText(news().skippedPlanFiles());
+    if (d_->mode != Mode::Notes && !news().skippedCalendars().isEmpty())
+        return (news().skippedCalendars().size() == 1 ? QStringLiteral("a calendar over 16 MB was left out: ")
                                                  : QStringLiteral("calendars over 16 MB were left out: "))
-            + d_->news->skippedCalendars().join(QStringLiteral(", "));
+            + news().skippedCalendars().join(QStringLiteral(", "));
     switch (d_->mode) {
     case Mode::Month:
         return darkAppearance ? QStringLiteral("One square per thing. Light means done.")
@@ -244,13 +244,13 @@ void AppModel::refresh(const QDateTime& now)
         d_->notes->reloadInSteps();
     takeInOutsideEdits();
     // A recovery file the user dealt with (moved, deleted) is no news.
-    if (d_->news->recoveryFile() && !pemby::entryExists(*d_->news->recoveryFile()))
+    if (news().recoveryFile() && !pemby::entryExists(*news().recoveryFile()))
         Steps::forgetRecoveryFile(*this);
 
     const Day day = d_->pinnedToday ? *d_->pinnedToday : Day::fromDateTime(now, d_->desktop.zone);
     if (day == d_->today) {
         // Today's week reads again: what waited for it comes now.
-        if (d_->news->rollOverHeld() && !d_->store.unreadableWeek(d_->today.monday())) {
+        if (news().rollOverHeld() && !d_->store.unreadableWeek(d_->today.monday())) {
             const int carried = Steps::rollOverTo(*this, d_->today);
             Steps::save(*this, true);
             if (carried > 0)
@@ -340,7 +340,7 @@ int AppModel::Steps::rollOverTo(AppModel& m, Day day)
     // Only what would move is held back: with nothing to carry the footnote has nothing to say.
     const auto unreadable = carried > 0 ? m.d_->store.unreadableWeek(day.monday()) : std::nullopt;
     // The footnote's text, which follows the save error's signal.
-    m.d_->news->setRollOverHeld(unreadable);
+    m.news().setRollOverHeld(unreadable);
     if (unreadable) {
         qCWarning(lcStore) << "not rolling over:" << *unreadable;
         return 0;

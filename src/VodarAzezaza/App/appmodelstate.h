@@ -91,18 +91,6 @@ struct AppModel::State {
     // ---- What the model keeps between operations ------------------------------------
 
     std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<FootnoteNews> news;
-    std::unique_ptr<BoardEvents> events;
-    std::unique_ptr<BoardSelection> boardSelection;
-    std::unique_ptr<OpenThings> openThings;
-    std::unique_ptr<PlannerSettings> plannerSettings;
-    std::unique_ptr<OtherApps> otherApps;
-    std::unique_ptr<FocusMode> focusMode;
-    std::unique_ptr<ThingNotes> thingNotes;
-    std::unique_ptr<ThingClipboard> thingClipboard;
-    std::unique_ptr<PlannerLists> lists;
-    std::unique_ptr<BoardDrag> drag;
-    std::unique_ptr<PlanSearch> search;
     // Rich notes of things coming in from outside, on their way to the notes folder.
     IncomingNotes* incomingNotes = nullptr;
     // The last save of the plan failed: the files may not hold what the plan does.
@@ -138,6 +126,24 @@ struct AppModel::State {
     QSettings* defaults;
     std::unique_ptr<FocusPanelController> focus;
     QDBusConnection bus;
+};
+
+// The model's parts, each with its own state and signals, joined to the model's one
+// transition (transitionscope.h). The model makes them in its constructor, in the order
+// each needs the others, and reaches them through its accessors as the views do.
+struct AppModel::Parts {
+    std::unique_ptr<FootnoteNews> news;
+    std::unique_ptr<BoardEvents> events;
+    std::unique_ptr<BoardSelection> boardSelection;
+    std::unique_ptr<OpenThings> openThings;
+    std::unique_ptr<PlannerLists> lists;
+    std::unique_ptr<BoardDrag> drag;
+    std::unique_ptr<PlanSearch> search;
+    std::unique_ptr<ThingNotes> thingNotes;
+    std::unique_ptr<FocusMode> focusMode;
+    std::unique_ptr<ThingClipboard> thingClipboard;
+    std::unique_ptr<OtherApps> otherApps;
+    std::unique_ptr<PlannerSettings> plannerSettings;
 };
 
 // What the model's operations and its parts do on the way. None of them opens a

@@ -67,7 +67,7 @@ void AppModel::keepAsSaved(const std::function<void(Planner&)>& change)
 
 void AppModel::setSaveError(const std::optional<QString>& error)
 {
-    d_->news->setSaveError(error);
+    news().setSaveError(error);
 }
 
 PlannerStore::FilesRead AppModel::Steps::readPlanFiles(AppModel& m, const std::function<void(PlannerStore&, Planner&)>& read)
@@ -89,7 +89,7 @@ PlannerStore::FilesRead AppModel::Steps::readPlanFiles(AppModel& m, const std::f
         Mirror::ensureSyncIDs(m, next, true);
     }
     setPlanner(m, std::move(next));
-    m.d_->news->setSkippedPlanFiles(m.d_->store.skippedFiles());
+    m.news().setSkippedPlanFiles(m.d_->store.skippedFiles());
     if (m.d_->store.takeSearchedChanged())
         m.search().searchedReadAgain();
     takeStoreNotices(m);
@@ -100,7 +100,7 @@ void AppModel::Steps::takeStoreNotices(AppModel& m)
 {
     State& d = *m.d_;
     const QList<PlannerStore::Notice> notices = d.store.takeNotices();
-    std::optional<PlannerStore::Notice> notice = d.news->fileNotice();
+    std::optional<PlannerStore::Notice> notice = m.news().fileNotice();
     // The newest that names a conflict copy says most: the user has a file to look at.
     for (const PlannerStore::Notice& n : notices) {
         if (!n.copy.isEmpty() || !notice || notice->copy.isEmpty())
@@ -110,7 +110,7 @@ void AppModel::Steps::takeStoreNotices(AppModel& m)
     if (notice && !notice->copy.isEmpty() && !pemby::entryExists(d.store.folder() + u'/' + notice->copy))
         notice.reset();
     // The footnote's text, which follows the save error's signal.
-    d.news->setFileNotice(notice);
+    m.news().setFileNotice(notice);
 }
 
 // Runs a change that is no undo step on every snapshot of both stacks as well.
@@ -135,14 +135,14 @@ void AppModel::commit(const std::function<void(Planner&)>& change)
     d_->redoStack.clear();
     // What the store took in is old news once the user goes on, unless it names a copy
     // still there to look at.
-    if (d_->news->fileNotice() && d_->news->fileNotice()->copy.isEmpty())
-        d_->news->setFileNotice(std::nullopt);
+    if (news().fileNotice() && news().fileNotice()->copy.isEmpty())
+        news().setFileNotice(std::nullopt);
     // New things get their sync ids in the same change, so observers hear of it once.
     Mirror::ensureSyncIDs(*this, next);
     replace(d_->planner, std::move(next), *this, &AppModel::plannerChanged);
     Steps::save(*this, true);
     // What the last quit could not save was news until the user went on and it worked.
-    if (d_->news->recoveryFile() && !d_->planUnsaved)
+    if (news().recoveryFile() && !d_->planUnsaved)
         Steps::forgetRecoveryFile(*this);
 }
 
@@ -165,13 +165,13 @@ void AppModel::Steps::save(AppModel& m, bool broadcast)
     d.planUnsaved = !saved;
     if (saved) {
         m.mirror_->idsUnsaved = false;
-        d.news->setSaveError(std::optional<QString>());
+        m.news().setSaveError(std::optional<QString>());
         updateReminders(m);
     } else {
         qCWarning(lcStore) << "save failed:" << saved.errorText();
         const QString text = QStringLiteral("Couldn't save to ") + QDir(m.d_->store.folder()).dirName() + QStringLiteral(": ")
             + saved.errorText();
-        d.news->setSaveError(std::optional<QString>(text));
+        m.news().setSaveError(std::optional<QString>(text));
     }
     // What was taken in is written now, as far as the files let it.
     if (d.writesFiles) {
@@ -225,7 +225,7 @@ void AppModel::flushPublication()
     // in first, so the save writes over nothing it has not read instead of keeping a
     // copy of a conflict. A save already refused is left to the user, who is told of
     // it: trying again on the way out would only make another copy.
-    if (mirror_->idsUnsaved && !d_->news->saveError()) {
+    if (mirror_->idsUnsaved && !news().saveError()) {
         const Transition transition(*this);
         Steps::rereadChangedFiles(*this);
         Steps::save(*this, true);
@@ -249,7 +249,7 @@ void AppModel::flushPublication()
 void AppModel::showToast(const QString& toast)
 {
     const Transition transition(*this);
-    d_->news->showToast(toast);
+    news().showToast(toast);
 }
 
 void AppModel::undo()

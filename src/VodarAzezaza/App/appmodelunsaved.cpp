@@ -99,7 +99,7 @@ std::optional<QString> AppModel::keepUnsaved(const QList<UnsavedText>& alsoUnsav
 
 const std::optional<QString>& AppModel::recoveryFile() const
 {
-    return d_->news->recoveryFile();
+    return news().recoveryFile();
 }
 
 void AppModel::Steps::takeRecoveryFile(AppModel& m)
@@ -108,7 +108,7 @@ void AppModel::Steps::takeRecoveryFile(AppModel& m)
     if (kept.isEmpty())
         return;
     if (pemby::entryExists(kept))
-        m.d_->news->setRecoveryFile(std::optional<QString>(kept));
+        m.news().setRecoveryFile(std::optional<QString>(kept));
     else
         forgetRecoveryFile(m);
 }
@@ -117,5 +117,5 @@ void AppModel::Steps::forgetRecoveryFile(AppModel& m)
 {
     m.d_->defaults->remove(recoveryKey);
     // The footnote's text, which follows the save error's signal.
-    m.d_->news->setRecoveryFile(std::optional<QString>());
+    m.news().setRecoveryFile(std::optional<QString>());
 }
