@@ -126,9 +126,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     mirror_->familyRefreshTimer.setSingleShot(true);
     mirror_->familyRefreshTimer.setInterval(std::chrono::milliseconds(30));
     connect(&mirror_->familyRefreshTimer, &QTimer::timeout, this, [this] { refreshFromFamily(); });
-    d_->folderSettle.setSingleShot(true);
-    d_->folderSettle.setInterval(services.folderSettle);
-    connect(&d_->folderSettle, &QTimer::timeout, this, [this] { takeInOutsideEdits(); });
+    d_->folderWatch = std::make_unique<FolderWatch>(services.folderSettle, this, [this] { takeInOutsideEdits(); });
 
     news().setSyncError(d_->familyStore.failure());
     mirror_->familyGeneration = d_->familyStore.generation();
@@ -211,7 +209,8 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         if (model)
             model->showToast(text);
     });
-    Steps::watchFolder(*this);
+    if (d_->writesFiles)
+        d_->folderWatch->watch(d_->store.changeDescriptor());
 }
 
 AppModel::~AppModel() = default;

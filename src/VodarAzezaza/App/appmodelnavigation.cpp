@@ -261,7 +261,7 @@ void AppModel::refresh(const QDateTime& now)
     const bool anchorOnToday = d_->anchor == d_->today;
     assign(d_->today, day, &AppModel::todayChanged);
     // Yesterday's weeks want no more reminders: the next save looks at every week.
-    d_->remindersSynced.reset();
+    d_->reminders->followAnew();
     if (anchorOnToday)
         assign(d_->anchor, day, &AppModel::anchorChanged);
     Steps::readPlanFiles(*this, [day](PlannerStore& store, Planner& plan) { store.loadWeek(day.monday(), plan); });
@@ -296,27 +296,6 @@ void AppModel::takeInOutsideEdits()
         Steps::save(*this, true);
     else
         schedulePublication();
-}
-
-void AppModel::Steps::watchFolder(AppModel& m)
-{
-    State& d = *m.d_;
-    if (!d.writesFiles)
-        return;
-    const int descriptor = d.store.changeDescriptor();
-    if (d.folderNotifier && d.folderNotifier->socket() == descriptor) {
-        d.folderNotifier->setEnabled(true);
-        return;
-    }
-    d.folderNotifier.reset();
-    if (descriptor < 0)
-        return;
-    d.folderNotifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
-    // Level-triggered: quiet until the settled look has read what the kernel told.
-    QObject::connect(d.folderNotifier.get(), &QSocketNotifier::activated, &m, [&m] {
-        m.d_->folderNotifier->setEnabled(false);
-        m.d_->folderSettle.start();
-    });
 }
 
 // Rolls unfinished things over to `day`, unless the day's week file can't be read:
@@ -383,7 +362,8 @@ bool AppModel::Steps::rereadChangedFiles(AppModel& m)
     const PlannerStore::FilesRead reread =
         readPlanFiles(m, [](PlannerStore& store, Planner& plan) { store.reloadIfChanged(plan); });
     // The look may have started the kernel's watch afresh.
-    watchFolder(m);
+    if (m.d_->writesFiles)
+        m.d_->folderWatch->watch(m.d_->store.changeDescriptor());
     if (reread.isEmpty())
         return false;
     followReread(m, before);

@@ -11,6 +11,7 @@
 #include "boardselection.h"
 #include "focuspanelcontroller.h"
 #include "focusmode.h"
+#include "folderwatch.h"
 #include "footnotenews.h"
 #include "incomingnotes.h"
 #include "openthings.h"
@@ -27,7 +28,6 @@
 #include <QList>
 #include <QMap>
 #include <QSet>
-#include <QSocketNotifier>
 #include <QString>
 #include <QTimeZone>
 #include <QTimer>
@@ -97,14 +97,9 @@ struct AppModel::State {
     bool planUnsaved = false;
     // Where what could not be saved at a quit is kept.
     QStringList recoveryFolders;
-    // The kernel's word that the plan folder changed: the look follows at once, after a
-    // short settle, so that a sync tool's burst of writes is taken in one go.
-    std::unique_ptr<QSocketNotifier> folderNotifier;
-    QTimer folderSettle;
+    // Takes in what changed in the plan folder as soon as the kernel tells.
+    std::unique_ptr<FolderWatch> folderWatch;
     ReminderCenter* reminders = nullptr;  // owned by the model as a child
-    // The plan as the reminders were last brought up to date; none when every loaded
-    // week is due.
-    std::optional<Planner> remindersSynced;
 
     // What the desktop gives, from the services.
     struct Desktop {
@@ -165,7 +160,6 @@ struct AppModel::Steps {
 
     // ---- Start-up, saving, undo and redo --------------------------------------------
     static void save(AppModel& m, bool broadcast);
-    static void updateReminders(AppModel& m);
     static void restore(AppModel& m, QList<Planner>& from, QList<Planner>& to);
     static PlannerStore::FilesRead readPlanFiles(AppModel& m, const std::function<void(PlannerStore&, Planner&)>& read);
     // Takes what the store has to tell of its reads into the footnote.
@@ -187,9 +181,6 @@ struct AppModel::Steps {
     static int rollOverTo(AppModel& m, Day day);
     // Things carried by hand onto a past day come back to today without a move count.
     static void uncountRollBack(AppModel& m, const QList<QUuid>& ids, Day day);
-    // Listens for the kernel's word on the plan folder, on the descriptor the store has
-    // now.
-    static void watchFolder(AppModel& m);
 };
 
 class AppModel::Transition {

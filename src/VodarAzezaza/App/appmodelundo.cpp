@@ -166,7 +166,7 @@ void AppModel::Steps::save(AppModel& m, bool broadcast)
     if (saved) {
         m.mirror_->idsUnsaved = false;
         m.news().setSaveError(std::optional<QString>());
-        updateReminders(m);
+        d.reminders->follow(d.planner, d.store.loadedWeeks(), now(m));
     } else {
         qCWarning(lcStore) << "save failed:" << saved.errorText();
         const QString text = QStringLiteral("Couldn't save to ") + QDir(m.d_->store.folder()).dirName() + QStringLiteral(": ")
@@ -182,32 +182,6 @@ void AppModel::Steps::save(AppModel& m, bool broadcast)
     takeStoreNotices(m);
     if (broadcast)
         m.schedulePublication();
-}
-
-// Brings the reminders of the days that changed since they were last brought up to
-// date; the first time, and on a new day, those of every loaded week.
-void AppModel::Steps::updateReminders(AppModel& m)
-{
-    State& d = *m.d_;
-    if (!d.remindersSynced) {
-        d.remindersSynced = d.planner;
-        if (const QSet<Day>& weeks = m.d_->store.loadedWeeks(); !weeks.isEmpty())
-            d.reminders->sync(d.planner, weeks, now(m));
-        return;
-    }
-    // Reminders are wanted per day, so a day whose things remind as they did wants what
-    // it wanted: only the days whose reminders changed are worked out again.
-    QSet<Day> days;
-    const QSet<Day>& loaded = m.d_->store.loadedWeeks();
-    const DayMap& before = d.remindersSynced->days;
-    for (const Day day : d.planner.days.changedDays(before)) {
-        if (loaded.contains(day.monday())
-            && !ReminderCenter::remindsAlike(before.value(day), d.planner.days.value(day)))
-            days.insert(day);
-    }
-    d.remindersSynced = d.planner;
-    if (!days.isEmpty())
-        d.reminders->syncDays(d.planner, days, now(m));
 }
 
 void AppModel::schedulePublication()

@@ -135,6 +135,27 @@ void ReminderCenter::sync(const Planner& planner, const QSet<Day>& weeks, const 
     reconcile(std::move(wanted), std::move(scopes));
 }
 
+// Reminders are wanted per day, so a day whose things remind as they did wants what it
+// wanted: only the days whose reminders changed are worked out again.
+void ReminderCenter::follow(const Planner& planner, const QSet<Day>& loaded, const QDateTime& now)
+{
+    if (!followed_) {
+        followed_ = planner;
+        if (!loaded.isEmpty())
+            sync(planner, loaded, now);
+        return;
+    }
+    QSet<Day> days;
+    const DayMap& before = followed_->days;
+    for (const Day day : planner.days.changedDays(before)) {
+        if (loaded.contains(day.monday()) && !remindsAlike(before.value(day), planner.days.value(day)))
+            days.insert(day);
+    }
+    followed_ = planner;
+    if (!days.isEmpty())
+        syncDays(planner, days, now);
+}
+
 void ReminderCenter::syncDays(const Planner& planner, const QSet<Day>& days, const QDateTime& now)
 {
     if (!available_ || !scheduler_)

@@ -16,6 +16,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <optional>
 
 class ReminderCenter : public QObject {
     Q_OBJECT
@@ -47,6 +48,13 @@ public:
     // The same for these days alone, the requests of the other days of their weeks left
     // as they are: what a day wants rests on its own things.
     void syncDays(const Planner& planner, const QSet<Day>& days, const QDateTime& now);
+    // Brings the requests up to date with `planner` after a save: the first time, and
+    // after followAnew(), those of every week in `loaded`; else only those of the days of
+    // loaded weeks whose reminders changed since the last time.
+    void follow(const Planner& planner, const QSet<Day>& loaded, const QDateTime& now);
+    // The next follow looks at every loaded week again (a new day began).
+    void followAnew() { followed_.reset(); }
+
     // Whether a day that held `before` and holds `after` wants the same requests, at any
     // time: its unfinished things with a reminder have the same titles and times.
     static bool remindsAlike(const QList<Thing>& before, const QList<Thing>& after);
@@ -64,4 +72,6 @@ private:
     QPointer<NotificationScheduler> scheduler_;
     bool available_;
     QTimeZone zone_;
+    // The plan as follow() last saw it.
+    std::optional<Planner> followed_;
 };
