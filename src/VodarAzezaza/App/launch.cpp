@@ -1,5 +1,6 @@
 #include "launch.h"
 
+#include "appmodel.h"
 #include "boardselection.h"
 #include "demodata.h"
 #include "familystore.h"
@@ -183,6 +184,8 @@ QString Launch::folder(const Host& host) const
     const QString documents = host.documentsFolder.isEmpty() ? QDir::homePath() : host.documentsFolder;
     return QDir(documents).filePath(QStringLiteral("Pemby Planner"));
 }
+
+std::unique_ptr<AppModel> Launch::makeModel() const { return makeModel(Host::system()); }
 
 std::unique_ptr<AppModel> Launch::makeModel(const Host& host) const
 {

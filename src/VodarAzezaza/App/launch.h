@@ -9,7 +9,6 @@
 // The options are a plain value parsed from a given environment and argument list,
 // so every kind of run can be tried without touching the process's own.
 
-#include "appmodel.h"
 #include "appmodelservices.h"
 #include "appmodeltypes.h"
 #include "calendar.h"
@@ -22,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class AppModel;
 class FamilyStore;
 class QSettings;
 
@@ -106,7 +106,7 @@ struct Launch {
     // store belong to the model and go with it. Always returns a model; what fails on
     // the way is logged where it happens.
     std::unique_ptr<AppModel> makeModel(const Host& host) const;
-    std::unique_ptr<AppModel> makeModel() const { return makeModel(Host::system()); }
+    std::unique_ptr<AppModel> makeModel() const;
 
     // The model of a planner folder the user chose instead: the choice is kept under
     // "folder" in the user's settings (in a demo run too), and the model is a normal

@@ -14,6 +14,7 @@
 // its focus panel goes, the holder switches and every window follows, and the old
 // model is deleted once control is back in the event loop.
 
+#include "appmodel.h"
 #include "launch.h"
 #include "mainview.h"
 #include "modelholder.h"
