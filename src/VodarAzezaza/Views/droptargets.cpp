@@ -1,6 +1,5 @@
 #include "droptargets.h"
 
-#include "appmodel.h"
 #include "boarddrag.h"
 #include "palette.h"
 
@@ -35,7 +34,7 @@ QStringList texts(const QMimeData* data)
 namespace {
 
 // A drag from this window moves what it carries; anything else is copied in.
-Qt::DropAction wanted(const AppModel& model) { return model.drag().isDraggingInside() ? Qt::MoveAction : Qt::CopyAction; }
+Qt::DropAction wanted(const BoardDrag& drag) { return drag.isDraggingInside() ? Qt::MoveAction : Qt::CopyAction; }
 
 void propose(QDragMoveEvent* event, Qt::DropAction action)
 {
@@ -45,7 +44,7 @@ void propose(QDragMoveEvent* event, Qt::DropAction action)
 }
 
 // A drag over a target: only text is taken, and `settle` puts the spot under the pointer.
-bool hoverOver(QEvent* event, const AppModel& model, const std::function<void(qreal y)>& settle)
+bool hoverOver(QEvent* event, const BoardDrag& drag, const std::function<void(qreal y)>& settle)
 {
     auto* move = static_cast<QDragMoveEvent*>(event);
     if (!DropTargets::carriesText(move->mimeData())) {
@@ -53,20 +52,20 @@ bool hoverOver(QEvent* event, const AppModel& model, const std::function<void(qr
         return true;
     }
     settle(move->position().y());
-    propose(move, wanted(model));
+    propose(move, wanted(drag));
     return true;
 }
 
 // The shared end of both targets' drops: the texts only for a drop from elsewhere, and
 // the drop accepted only when the model took it.
-void finishDrop(QDropEvent* event, AppModel& model, const std::function<bool(const QStringList&)>& perform)
+void finishDrop(QDropEvent* event, const BoardDrag& drag, const std::function<bool(const QStringList&)>& perform)
 {
     if (!DropTargets::carriesText(event->mimeData())) {
         event->ignore();
         return;
     }
-    const Qt::DropAction action = wanted(model);
-    const QStringList texts = model.drag().isDraggingInside() ? QStringList() : DropTargets::texts(event->mimeData());
+    const Qt::DropAction action = wanted(drag);
+    const QStringList texts = drag.isDraggingInside() ? QStringList() : DropTargets::texts(event->mimeData());
     if (!perform(texts)) {
         event->ignore();
         return;
@@ -78,8 +77,8 @@ void finishDrop(QDropEvent* event, AppModel& model, const std::function<bool(con
 
 } // namespace
 
-RowDrop::RowDrop(QWidget* row, QString rowID, AppModel& model, DropSpotState& spot, Perform perform)
-    : QObject(row), rowID_(std::move(rowID)), model_(model), spot_(spot), perform_(std::move(perform))
+RowDrop::RowDrop(QWidget* row, QString rowID, BoardDrag& drag, DropSpotState& spot, Perform perform)
+    : QObject(row), rowID_(std::move(rowID)), drag_(drag), spot_(spot), perform_(std::move(perform))
 {
     row->setAcceptDrops(true);
     row->installEventFilter(this);
@@ -95,7 +94,7 @@ bool RowDrop::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
-        return hoverOver(event, model_, [this](qreal y) { hover(y); });
+        return hoverOver(event, drag_, [this](qreal y) { hover(y); });
     case QEvent::DragLeave: {
         const auto& spot = spot_.spot();
         if (spot && spot->kind() != DropSpot::Kind::End && spot->rowID() == rowID_)
@@ -107,7 +106,7 @@ bool RowDrop::eventFilter(QObject* watched, QEvent* event)
         const bool below = DropTargets::isBelow(drop->position().y());
         spot_.setSpot(std::nullopt);
         const Perform perform = perform_;
-        finishDrop(drop, model_, [&](const QStringList& texts) { return perform(below, texts); });
+        finishDrop(drop, drag_, [&](const QStringList& texts) { return perform(below, texts); });
         return true;
     }
     default:
@@ -115,8 +114,8 @@ bool RowDrop::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-EndDrop::EndDrop(QWidget* line, AppModel& model, DropSpotState& spot, Perform perform)
-    : QObject(line), model_(model), spot_(spot), perform_(std::move(perform))
+EndDrop::EndDrop(QWidget* line, BoardDrag& drag, DropSpotState& spot, Perform perform)
+    : QObject(line), drag_(drag), spot_(spot), perform_(std::move(perform))
 {
     line->setAcceptDrops(true);
     line->installEventFilter(this);
@@ -127,7 +126,7 @@ bool EndDrop::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
-        return hoverOver(event, model_, [this](qreal) { spot_.setSpot(DropSpot::end()); });
+        return hoverOver(event, drag_, [this](qreal) { spot_.setSpot(DropSpot::end()); });
     case QEvent::DragLeave:
         if (spot_.spot() == DropSpot::end())
             spot_.setSpot(std::nullopt);
@@ -135,7 +134,7 @@ bool EndDrop::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Drop: {
         spot_.setSpot(std::nullopt);
         const Perform perform = perform_;
-        finishDrop(static_cast<QDropEvent*>(event), model_, perform);
+        finishDrop(static_cast<QDropEvent*>(event), drag_, perform);
         return true;
     }
     default:
@@ -231,11 +230,12 @@ Runner& testRunner()
 
 void setRunnerForTesting(Runner runner) { testRunner() = std::move(runner); }
 
-void run(QWidget* source, AppModel& model, const QString& text)
+void run(QWidget* source, BoardDrag& board, const QString& text)
 {
     // The drop may remove the row (and so the drag's parent) while the drag runs, and
-    // the model may be replaced; neither is touched unless it is still there.
-    QPointer<AppModel> alive(&model);
+    // the model, and its drag with it, may be replaced; neither is touched unless it is
+    // still there.
+    QPointer<BoardDrag> alive(&board);
     QPointer<QDrag> drag = new QDrag(source);
     auto* data = new QMimeData;
     data->setText(text);
@@ -251,7 +251,7 @@ void run(QWidget* source, AppModel& model, const QString& text)
         drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     }
     if (alive)
-        alive->drag().endDrag();
+        alive->endDrag();
 }
 
 } // namespace RowDrag

@@ -5,12 +5,12 @@
 //
 // API
 //   auto* spot = new DropSpotState(column);                        one per column
-//   new RowDrop(row, rowID, model, *spot, [](bool below, const QStringList& texts) {
+//   new RowDrop(row, rowID, model.drag(), *spot, [](bool below, const QStringList& texts) {
 //       return model.drag().drop(texts, place, below ? i + 1 : i, !below); });
-//   new EndDrop(fillerLine, model, *spot, [](const QStringList& texts) { ... });
+//   new EndDrop(fillerLine, model.drag(), *spot, [](const QStringList& texts) { ... });
 //   InsertionLine::forRow(row, *spot, rowID);                       drawn over the row
 //   auto* end = InsertionLine::forEnd(line, *spot);  end->setActive(false) to hide it
-//   RowDrag::run(row, model, text);                                 from mouseMoveEvent
+//   RowDrag::run(row, model.drag(), text);                          from mouseMoveEvent
 //
 // A target takes only drags that carry plain text. A drag from this window is a move
 // and the model knows what it carries, so it gets no texts; a drop from another program
@@ -26,7 +26,7 @@
 #include <functional>
 #include <optional>
 
-class AppModel;
+class BoardDrag;
 class QDrag;
 class QDropEvent;
 class QMimeData;
@@ -84,7 +84,7 @@ class RowDrop : public QObject {
     Q_OBJECT
 public:
     using Perform = std::function<bool(bool below, const QStringList& texts)>;
-    RowDrop(QWidget* row, QString rowID, AppModel& model, DropSpotState& spot, Perform perform);
+    RowDrop(QWidget* row, QString rowID, BoardDrag& drag, DropSpotState& spot, Perform perform);
     // The row shows another thing now.
     void setRowID(QString rowID) { rowID_ = std::move(rowID); }
 
@@ -95,7 +95,7 @@ private:
     void hover(qreal y);
 
     QString rowID_;
-    AppModel& model_;
+    BoardDrag& drag_;
     DropSpotState& spot_;
     Perform perform_;
 };
@@ -105,13 +105,13 @@ class EndDrop : public QObject {
     Q_OBJECT
 public:
     using Perform = std::function<bool(const QStringList& texts)>;
-    EndDrop(QWidget* line, AppModel& model, DropSpotState& spot, Perform perform);
+    EndDrop(QWidget* line, BoardDrag& drag, DropSpotState& spot, Perform perform);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    AppModel& model_;
+    BoardDrag& drag_;
     DropSpotState& spot_;
     Perform perform_;
 };
@@ -150,9 +150,9 @@ private:
 
 namespace RowDrag {
 
-// Runs a drag of `text` from `source` and ends the model's drag when it returns,
+// Runs a drag of `text` from `source` and ends the board's drag when it returns,
 // however it ended: dropped, cancelled or let go outside every target.
-void run(QWidget* source, AppModel& model, const QString& text);
+void run(QWidget* source, BoardDrag& drag, const QString& text);
 
 // How the drag runs: QDrag::exec in the app. Tests put a runner here that delivers
 // drop events to a target of their choice, as the desktop would, and returns.

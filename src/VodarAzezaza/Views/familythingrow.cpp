@@ -64,7 +64,7 @@ FamilyThingRow::FamilyThingRow(AppModel& model, const SharedThing& thing, const 
     tag_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout_->addWidget(tag_);
 
-    new RowDrop(this, rowID(), model_, spot, [this](bool below, const QStringList& texts) {
+    new RowDrop(this, rowID(), model_.drag(), spot, [this](bool below, const QStringList& texts) {
         bool taken = false;
         RowMotion::run([&] { taken = model_.drag().drop(texts, place_, slot_, below); });
         return taken;
@@ -175,7 +175,7 @@ void FamilyThingRow::followDragging()
 void FamilyThingRow::startDrag()
 {
     const QString text = model_.drag().beginExternalDrag(thing_);
-    RowDrag::run(this, model_, text);
+    RowDrag::run(this, model_.drag(), text);
 }
 
 ExternalDetail* FamilyThingRow::detail() const

@@ -418,7 +418,7 @@ void ThingColumn::syncEnd(bool typing)
     if (budget_.hidden >= 1) {
         if (!more_) {
             more_ = new MoreLine(model_, *this);
-            new EndDrop(more_, model_, spot_, [this](const QStringList& texts) { return dropAtEnd(texts); });
+            new EndDrop(more_, model_.drag(), spot_, [this](const QStringList& texts) { return dropAtEnd(texts); });
             InsertionLine::forEnd(more_, spot_);
         }
         more_->setCounts(budget_.hidden, int(model_.planner().things(place_).size()));
@@ -454,7 +454,7 @@ EmptyLine* ThingColumn::makeFiller()
         paste->setEnabled(!model_.clipboard().clipboardThings().isEmpty());
         menu.exec(line->mapToGlobal(at));
     });
-    new EndDrop(line, model_, spot_, [this](const QStringList& texts) { return dropAtEnd(texts); });
+    new EndDrop(line, model_.drag(), spot_, [this](const QStringList& texts) { return dropAtEnd(texts); });
     InsertionLine::forEnd(line, spot_);
     return line;
 }

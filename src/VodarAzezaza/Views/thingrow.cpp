@@ -64,7 +64,7 @@ ThingRow::ThingRow(AppModel& model, const Thing& thing, const Place& place, int 
     // The marks after the title are made the first time the thing has one: most rows
     // show few of them, and a board starts sooner without hundreds of hidden widgets.
 
-    drop_ = new RowDrop(this, rowID(), model_, spot, [this](bool below, const QStringList& texts) {
+    drop_ = new RowDrop(this, rowID(), model_.drag(), spot, [this](bool below, const QStringList& texts) {
         bool taken = false;
         const int before = below ? index_ + 1 : index_;
         RowMotion::run([&] { taken = model_.drag().drop(texts, place_, before, !below); });
@@ -280,7 +280,7 @@ void ThingRow::startDrag()
 {
     const QString text = model_.drag().beginDrag(thing_.id);
     // The row may be gone once the drag returns.
-    RowDrag::run(this, model_, text);
+    RowDrag::run(this, model_.drag(), text);
 }
 
 ThingDetail* ThingRow::detail() const { return popover() ? qobject_cast<ThingDetail*>(popover()->content()) : nullptr; }
