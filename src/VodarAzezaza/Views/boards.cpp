@@ -6,7 +6,7 @@
 
 namespace Boards {
 
-QWidget* make(Mode mode, AppModel& model, QWidget* parent)
+QWidget* make(Mode mode, AppModel& model, NotesModel& notes, QWidget* parent)
 {
     switch (mode) {
     case Mode::Week:
@@ -14,7 +14,7 @@ QWidget* make(Mode mode, AppModel& model, QWidget* parent)
     case Mode::Month:
         return new MonthView(model, parent);
     case Mode::Notes:
-        return new NotesView(model, parent);
+        return new NotesView(notes, parent);
     }
     return new WeekView(model, parent);
 }

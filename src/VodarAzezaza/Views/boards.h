@@ -4,16 +4,18 @@
 // renderer never disagree about what exists.
 //
 // API
-//   QWidget* board = Boards::make(Mode::Week, model, parent);
+//   QWidget* board = Boards::make(Mode::Week, model, model.notes(), parent);
 
 #include "appmodeltypes.h"
 
 class AppModel;
+class NotesModel;
 class QWidget;
 
 namespace Boards {
 
-// The view of `mode` over `model`: the week board, the month board or the notes screen.
-QWidget* make(Mode mode, AppModel& model, QWidget* parent);
+// The view of `mode`: the week board or the month board over `model`, or the notes
+// screen over `notes`, the model's notes.
+QWidget* make(Mode mode, AppModel& model, NotesModel& notes, QWidget* parent);
 
 } // namespace Boards

@@ -1,6 +1,5 @@
 #include "notesview.h"
 
-#include "appmodel.h"
 #include "documentcompare.h"
 #include "motion.h"
 #include "note.h"
@@ -415,8 +414,8 @@ void NotesEditorPane::paintEvent(QPaintEvent*)
 
 // ---- The screen ------------------------------------------------------------------
 
-NotesView::NotesView(AppModel& model, QWidget* parent, std::chrono::milliseconds delay)
-    : QWidget(parent), notes_(model.notes())
+NotesView::NotesView(NotesModel& notes, QWidget* parent, std::chrono::milliseconds delay)
+    : QWidget(parent), notes_(notes)
 {
     list_ = new NotesList(notes_, this);
     pane_ = new NotesEditorPane(notes_, this, delay);

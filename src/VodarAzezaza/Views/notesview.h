@@ -6,7 +6,7 @@
 // shows.
 //
 // API
-//   auto* screen = new NotesView(model, parent);       the whole screen
+//   auto* screen = new NotesView(notes, parent);       the whole screen
 //   screen->list()->handle(press)                      the list's key table
 //   screen->pane()->saveNow()                          stores what the editor holds
 //
@@ -23,7 +23,6 @@
 #include <chrono>
 #include <memory>
 
-class AppModel;
 class Note;
 class NoteListView;
 class NotesModel;
@@ -110,7 +109,7 @@ private:
 class NotesView : public QWidget {
     Q_OBJECT
 public:
-    explicit NotesView(AppModel& model, QWidget* parent = nullptr,
+    explicit NotesView(NotesModel& notes, QWidget* parent = nullptr,
                        std::chrono::milliseconds delay = NoteEditorHost::paneDelay);
 
     NotesList* list() const { return list_; }

@@ -61,7 +61,7 @@ void PlannerContent::showMode()
     setAccessibleName(mode == Mode::Week ? QStringLiteral("week board")
                       : mode == Mode::Month ? QStringLiteral("month board")
                                             : QStringLiteral("notes"));
-    QWidget* board = Boards::make(mode, model_, this);
+    QWidget* board = Boards::make(mode, model_, model_.notes(), this);
     board_ = board;
     layout_->insertWidget(0, board, 1);
     board->show();

@@ -201,7 +201,7 @@ TEST_F(NotesRender, TheNotesScreen)
         Appearance appearance({scheme, nullptr, {}});
         appearance.makeAppWide();
         QCoreApplication::processEvents();
-        NotesView view(h.model());
+        NotesView view(h.model().notes());
         view.resize(1100, 640);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -81,7 +81,7 @@ protected:
         view.reset();
         h.start();
         h.model().setMode(Mode::Notes);
-        view = std::make_unique<NotesView>(h.model(), nullptr, delay);
+        view = std::make_unique<NotesView>(h.model().notes(), nullptr, delay);
         view->resize(1100, 640);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -557,7 +557,7 @@ TEST_F(NotesViewTest, ALargeFolderShowsItsNewestNotesFirstAndTheRestAsTheyAreRea
     h.start();
     notes().setStepBudget({10, {}});
     h.model().setMode(Mode::Notes);
-    view = std::make_unique<NotesView>(h.model(), nullptr, 60ms);
+    view = std::make_unique<NotesView>(h.model().notes(), nullptr, 60ms);
     view->resize(1100, 640);
     view->show();
     notes().select(id("n119"));
