@@ -77,7 +77,10 @@ void PlannerApp::start(std::unique_ptr<AppModel> model)
     connect(&holder_, &ModelHolder::replacing, this, [this](AppModel* old) { main_->releaseModel(old); });
     connect(&holder_, &ModelHolder::modelChanged, this, [this](AppModel* next) {
         main_->setModel(next);
-        settings_->setModel(next);
+        if (next)
+            settings_->setModel(&next->settings(), &next->transitions(), next->store().folder());
+        else
+            settings_->setModel(nullptr, nullptr, QString());
         menus_->setModel(next);
     });
     holder_.replace(std::move(model));

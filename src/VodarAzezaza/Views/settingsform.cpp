@@ -1,6 +1,6 @@
 #include "settingsform.h"
 
-#include "appmodel.h"
+#include "modelchanges.h"
 #include "plaintext.h"
 #include "plannersettings.h"
 
@@ -161,20 +161,20 @@ SettingsForm::SettingsForm(std::function<void()> chooseFolder, QWidget* parent)
     setFixedHeight(outer->totalHeightForWidth(formWidth));
 
     connect(weekStart_, &QComboBox::activated, this, [this](int index) {
-        if (model_ && index >= 0)
-            model_->settings().setFirstWeekdaySetting(weekStart_->itemData(index).toInt());
+        if (settings_ && index >= 0)
+            settings_->setFirstWeekdaySetting(weekStart_->itemData(index).toInt());
     });
     connect(splitWeekend_, &QCheckBox::clicked, this, [this](bool on) {
-        if (model_)
-            model_->settings().setSplitWeekend(on);
+        if (settings_)
+            settings_->setSplitWeekend(on);
     });
     connect(showCalendar_, &QCheckBox::clicked, this, [this](bool on) {
-        if (model_)
-            model_->settings().setShowCalendar(on);
+        if (settings_)
+            settings_->setShowCalendar(on);
     });
     connect(showFolder_, &QPushButton::clicked, this, [this] {
-        if (model_ && openFolder)
-            openFolder(model_->store().folder());
+        if (settings_ && openFolder)
+            openFolder(folderPath_);
     });
     connect(choose_, &QPushButton::clicked, this, [this] {
         if (chooseFolder_)
@@ -182,32 +182,33 @@ SettingsForm::SettingsForm(std::function<void()> chooseFolder, QWidget* parent)
     });
 }
 
-void SettingsForm::setModel(AppModel* model)
+void SettingsForm::setModel(PlannerSettings* settings, const ModelTransitions* transitions, const QString& folder)
 {
     for (const auto& c : std::as_const(connections_))
         disconnect(c);
     connections_.clear();
-    model_ = model;
-    if (model) {
+    settings_ = settings;
+    folderPath_ = settings ? folder : QString();
+    if (settings && transitions) {
         const auto follow = [this](const ModelChanges& changes) {
             if (changes.containsAny({&PlannerSettings::firstWeekdaySettingChanged, &PlannerSettings::splitWeekendChanged,
                                      &PlannerSettings::showCalendarChanged}))
                 refresh();
         };
-        connections_.append(connect(&model->transitions(), &ModelTransitions::ended, this, follow));
+        connections_.append(connect(transitions, &ModelTransitions::ended, this, follow));
     }
     refresh();
 }
 
 void SettingsForm::refresh()
 {
-    if (!model_)
+    if (!settings_)
         return;
     // A week start the form does not offer (written by someone else) selects nothing.
-    weekStart_->setCurrentIndex(weekStart_->findData(model_->settings().firstWeekdaySetting()));
-    splitWeekend_->setChecked(model_->settings().splitWeekend());
-    showCalendar_->setChecked(model_->settings().showCalendar());
-    const QString path = QDir::toNativeSeparators(model_->store().folder());
+    weekStart_->setCurrentIndex(weekStart_->findData(settings_->firstWeekdaySetting()));
+    splitWeekend_->setChecked(settings_->splitWeekend());
+    showCalendar_->setChecked(settings_->showCalendar());
+    const QString path = QDir::toNativeSeparators(folderPath_);
     if (folder_->toPlainText() != path) {
         folder_->setPlainText(path);
         QTextCursor all(folder_->document());

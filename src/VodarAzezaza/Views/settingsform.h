@@ -5,16 +5,19 @@
 //
 // API
 //   SettingsForm form([&] { app.chooseFolder(); });
-//   form.setModel(model);                   and again after the model is replaced
+//   form.setModel(&model.settings(), &model.transitions(), model.store().folder());
+//                                           and again after the model is replaced
 //
 // Controls follow the model quietly: only a person's pick or click reaches it.
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 
-class AppModel;
+class ModelTransitions;
+class PlannerSettings;
 class QCheckBox;
 class QComboBox;
 class QTextEdit;
@@ -25,7 +28,9 @@ class SettingsForm : public QWidget {
 public:
     explicit SettingsForm(std::function<void()> chooseFolder, QWidget* parent = nullptr);
 
-    void setModel(AppModel* model);
+    // The settings of one model, the notice of its operations and the folder its plan
+    // is stored in; null settings for none.
+    void setModel(PlannerSettings* settings, const ModelTransitions* transitions, const QString& folder);
 
     QComboBox* weekStart() const { return weekStart_; }
     QCheckBox* splitWeekend() const { return splitWeekend_; }
@@ -44,7 +49,9 @@ private:
     void refresh();
 
     std::function<void()> chooseFolder_;
-    QPointer<AppModel> model_;
+    // Goes with its model.
+    QPointer<PlannerSettings> settings_;
+    QString folderPath_;
     QList<QMetaObject::Connection> connections_;
     QComboBox* weekStart_;
     QCheckBox* splitWeekend_;

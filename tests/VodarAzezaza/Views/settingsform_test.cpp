@@ -28,7 +28,7 @@ protected:
     AppModel& start()
     {
         AppModel& m = h.start();
-        form->setModel(&m);
+        form->setModel(&m.settings(), &m.transitions(), m.store().folder());
         form->show();
         return m;
     }
