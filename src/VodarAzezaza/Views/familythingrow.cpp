@@ -40,7 +40,7 @@ QString capitalisedWords(const QString& text)
 
 FamilyThingRow::FamilyThingRow(AppModel& model, const SharedThing& thing, const Place& place, int slot,
                                DropSpotState& spot, QWidget* parent)
-    : RowFrame(model, parent), thing_(thing), place_(place), slot_(slot)
+    : RowFrame(model.openThings(), model.transitions(), parent), model_(model), thing_(thing), place_(place), slot_(slot)
 {
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(leading, 0, trailing, 0);

@@ -17,6 +17,7 @@
 #include "things.h"
 
 
+class AppModel;
 class CheckButton;
 class DropSpotState;
 class ExternalDetail;
@@ -64,6 +65,7 @@ private:
     void followEditing();
     void followDragging();
 
+    AppModel& model_;
     SharedThing thing_;
     Place place_;
     int slot_;

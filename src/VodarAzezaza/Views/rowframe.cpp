@@ -1,9 +1,10 @@
 #include "rowframe.h"
 
-#include "appmodel.h"
 #include "editfield.h"
 #include "hoverfollow.h"
+#include "modelchanges.h"
 #include "motion.h"
+#include "openthings.h"
 #include "palette.h"
 #include "popover.h"
 #include "rowtext.h"
@@ -39,7 +40,8 @@ namespace {
 QAccessibleInterface* rowReadings(const QString& className, QObject* object);
 } // namespace
 
-RowFrame::RowFrame(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), alive_(&model)
+RowFrame::RowFrame(OpenThings& open, const ModelTransitions& transitions, QWidget* parent)
+    : QWidget(parent), open_(open), transitions_(&transitions)
 {
     // Before anything of the row asks the desktop's accessibility for it: the first
     // answer is kept.
@@ -81,10 +83,8 @@ QSize RowFrame::minimumSizeHint() const { return QSize(QWidget::minimumSizeHint(
 
 void RowFrame::stopListening()
 {
-    if (alive_) {
-        disconnect(alive_, nullptr, this, nullptr);
-        disconnect(&alive_->transitions(), nullptr, this, nullptr);
-    }
+    if (transitions_)
+        disconnect(transitions_, nullptr, this, nullptr);
     if (field_)
         disconnect(field_, nullptr, this, nullptr);
 }
@@ -218,17 +218,17 @@ void RowFrame::followRename(bool editing, QBoxLayout* layout, QWidget* title, co
                             const Editing& edit)
 {
     if (editing && !field_) {
-        AppModel* m = &model_;
+        OpenThings* open = &open_;
         field_ = new EditField(text, QString(), sizedFont(font(), 13), true, this);
         connect(field_, &EditField::committed, this,
                 [this, edit](const QString& typed) { emit renameFinished(edit, typed); });
-        connect(field_, &EditField::cancelled, field_, [m, edit] {
-            if (m->editing() == edit)
-                m->setEditing(std::nullopt);
+        connect(field_, &EditField::cancelled, field_, [open, edit] {
+            if (open->editing() == edit)
+                open->setEditing(std::nullopt);
         });
         // Handed over on the model's turn, once the change that took the field away is
         // done; the row that made it may be gone by then.
-        field_->commitOnRemoval(m, [row = QPointer<RowFrame>(this), edit](const QString& typed) {
+        field_->commitOnRemoval(open, [row = QPointer<RowFrame>(this), edit](const QString& typed) {
             if (row)
                 emit row->renameKept(edit, typed);
         });
@@ -243,7 +243,7 @@ void RowFrame::followRename(bool editing, QBoxLayout* layout, QWidget* title, co
         field_ = nullptr;
         // The edit moved on to another inline field while this one holds the keys: it
         // finishes as having lost them to that field, as when that field shows first.
-        if (model_.editing() && gone->hasFocus())
+        if (open_.editing() && gone->hasFocus())
             gone->clearFocus();
         if (gone) {
             gone->hide();

@@ -23,9 +23,10 @@
 
 #include <functional>
 
-class AppModel;
 class EditField;
 class ModelChanges;
+class ModelTransitions;
+class OpenThings;
 class Popover;
 class QBoxLayout;
 class QGraphicsOpacityEffect;
@@ -82,7 +83,8 @@ signals:
     void renameKept(const Editing& edit, const QString& text);
 
 protected:
-    RowFrame(AppModel& model, QWidget* parent);
+    // `open` holds the inline edit; `transitions` is the notice the row follows.
+    RowFrame(OpenThings& open, const ModelTransitions& transitions, QWidget* parent);
 
     // What the row shows now.
     virtual bool isSelectedRow() const = 0;
@@ -119,9 +121,9 @@ protected:
     void setReading(const QString& title, bool done);
     // The selection changed: a screen reader hears of the row it now rests on.
     void selectionMoved();
-    // Stops hearing the model and its own field, as a row's destructor does first:
-    // nothing they say while the row goes is for it. Nothing happens when the model went
-    // first.
+    // Stops hearing the model's notice and its own field, as a row's destructor does
+    // first: nothing they say while the row goes is for it. Nothing happens when the
+    // model went first.
     void stopListening();
 
     void paintEvent(QPaintEvent* event) override;
@@ -134,10 +136,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-    AppModel& model_;
-
 private:
-    QPointer<AppModel> alive_;
+    OpenThings& open_;
+    // Goes with its model.
+    QPointer<const ModelTransitions> transitions_;
     void setHovering(bool hovering);
     void watchPopover();
 

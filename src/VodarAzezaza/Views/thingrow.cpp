@@ -43,7 +43,7 @@ RowText* indicator(int size, const PembyColor& color, const QString& text, const
 
 ThingRow::ThingRow(AppModel& model, const Thing& thing, const Place& place, int index, DropSpotState& spot,
                    QWidget* parent)
-    : RowFrame(model, parent), thing_(thing), place_(place), index_(index)
+    : RowFrame(model.openThings(), model.transitions(), parent), model_(model), thing_(thing), place_(place), index_(index)
 {
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(leading, 0, trailing, 0);

@@ -21,6 +21,7 @@
 #include <QSet>
 
 
+class AppModel;
 class CheckButton;
 class DropSpotState;
 class InsertionLine;
@@ -85,6 +86,7 @@ private:
     // The selection when the thing is part of it, else the thing alone.
     QList<QUuid> menuIDs() const;
 
+    AppModel& model_;
     Thing thing_;
     Place place_;
     int index_;
