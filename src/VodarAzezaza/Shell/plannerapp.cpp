@@ -5,6 +5,7 @@
 #include "focuspanel.h"
 #include "logcategories.h"
 #include "menucommands.h"
+#include "modelholder.h"
 #include "openwork.h"
 #include "quitsignals.h"
 #include "settingsform.h"
@@ -22,6 +23,7 @@
 PlannerApp::PlannerApp(std::unique_ptr<AppModel> model, Options options, QObject* parent)
     : QObject(parent)
     , options_(std::move(options))
+    , holder_(std::make_unique<ModelHolder>())
     , main_(std::make_unique<MainView>(options_.window))
     , settings_(std::make_unique<SettingsForm>([this] { chooseFolder(); }))
 {
@@ -31,11 +33,14 @@ PlannerApp::PlannerApp(std::unique_ptr<AppModel> model, Options options, QObject
 PlannerApp::PlannerApp(Options options, QObject* parent)
     : QObject(parent)
     , options_(std::move(options))
+    , holder_(std::make_unique<ModelHolder>())
     , main_(std::make_unique<MainView>(options_.window))
     , settings_(std::make_unique<SettingsForm>([this] { chooseFolder(); }))
 {
     start(options_.launch.makeModel(desktopHost()));
 }
+
+AppModel& PlannerApp::model() const { return *holder_->model(); }
 
 Launch::Host PlannerApp::desktopHost()
 {
@@ -74,8 +79,8 @@ void PlannerApp::start(std::unique_ptr<AppModel> model)
     // The settings window has no menus: Quit reaches it all the same.
     settings_->addAction(menus_->action(MenuCommands::Command::Quit));
 
-    connect(&holder_, &ModelHolder::replacing, this, [this](AppModel* old) { main_->releaseModel(old); });
-    connect(&holder_, &ModelHolder::modelChanged, this, [this](AppModel* next) {
+    connect(holder_.get(), &ModelHolder::replacing, this, [this](AppModel* old) { main_->releaseModel(old); });
+    connect(holder_.get(), &ModelHolder::modelChanged, this, [this](AppModel* next) {
         main_->setModel(next);
         if (next)
             settings_->setModel(&next->settings(), &next->transitions(), next->store().folder());
@@ -83,7 +88,7 @@ void PlannerApp::start(std::unique_ptr<AppModel> model)
             settings_->setModel(nullptr, nullptr, QString());
         menus_->setModel(next);
     });
-    holder_.replace(std::move(model));
+    holder_->replace(std::move(model));
 
     // Closing the windows leaves the planner running; it ends when it is quit.
     qApp->setQuitOnLastWindowClosed(false);
@@ -151,7 +156,7 @@ void PlannerApp::chooseFolder()
 
 void PlannerApp::useFolder(const QString& folder)
 {
-    holder_.replace(Launch::modelForChosenFolder(folder, desktopHost()));
+    holder_->replace(Launch::modelForChosenFolder(folder, desktopHost()));
     // The plan just chosen is what the user wants to see.
     if (!main_->isVisible())
         showMainWindow();

@@ -14,10 +14,8 @@
 // its focus panel goes, the holder switches and every window follows, and the old
 // model is deleted once control is back in the event loop.
 
-#include "appmodel.h"
 #include "launch.h"
 #include "mainview.h"
-#include "modelholder.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,6 +24,7 @@
 #include <memory>
 
 class MenuCommands;
+class ModelHolder;
 class QDialog;
 class QuitSignals;
 class SettingsForm;
@@ -48,8 +47,8 @@ public:
     explicit PlannerApp(Options options, QObject* parent = nullptr);
     ~PlannerApp() override;
 
-    AppModel& model() const { return *holder_.model(); }
-    ModelHolder& holder() { return holder_; }
+    AppModel& model() const;
+    ModelHolder& holder() { return *holder_; }
     MainView& mainWindow() const { return *main_; }
     SettingsForm& settingsWindow() const { return *settings_; }
     MenuCommands& menus() const { return *menus_; }
@@ -110,7 +109,8 @@ private:
     void keepUnsaved();
 
     Options options_;
-    ModelHolder holder_;
+    // Held apart so that this header needs neither the holder's nor the model's.
+    std::unique_ptr<ModelHolder> holder_;
     std::unique_ptr<MainView> main_;
     std::unique_ptr<SettingsForm> settings_;
     MenuCommands* menus_;

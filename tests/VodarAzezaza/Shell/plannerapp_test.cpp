@@ -8,6 +8,7 @@
 #include "focuspanel.h"
 #include "menucommands.h"
 #include "modelharness.h"
+#include "modelholder.h"
 #include "plannercontent.h"
 #include "settingsform.h"
 #include "sheets.h"
