@@ -1,5 +1,4 @@
 #include "appearance.h"
-#include "appmodel.h"
 #include "commandline.h"
 #include "launch.h"
 #include "pembyfont.h"
@@ -76,10 +75,7 @@ int main(int argc, char** argv)
         QObject::connect(&quitting, &QuitSignals::received, &quitting, end);
         if (const std::optional<int> signal = quitting.arrived())
             end(*signal);
-        const std::unique_ptr<AppModel> model = launch.makeModel();
-        if (launch.link)
-            model->open(*launch.link);
-        const Status drawn = Renderer::render(*model, launch, *launch.renderPath);
+        const Status drawn = Renderer::renderRun(launch);
         if (!drawn) {
             QTextStream(stderr) << "Pemby Planner: " << drawn.errorText() << "\n";
             return 1;

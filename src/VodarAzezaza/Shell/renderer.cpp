@@ -67,4 +67,12 @@ Status render(AppModel& model, const Launch& launch, const QString& path, const 
     return {};
 }
 
+Status renderRun(const Launch& launch)
+{
+    const std::unique_ptr<AppModel> model = launch.makeModel();
+    if (launch.link)
+        model->open(*launch.link);
+    return render(*model, launch, *launch.renderPath);
+}
+
 } // namespace Renderer

@@ -4,7 +4,7 @@
 // visible week, that thing's note sheet (640 x 520).
 //
 // API
-//   const Status drawn = Renderer::render(model, launch, *launch.renderPath);
+//   const Status drawn = Renderer::renderRun(launch);   or render(model, launch, path)
 //   if (!drawn) { print drawn.errorText(); exit non-zero }
 //
 // The file is written whole or not at all; a failed drawing, encoding or write each
@@ -34,6 +34,9 @@ struct Options {
 };
 
 Status render(AppModel& model, const Launch& launch, const QString& path, const Options& options = {});
+// The whole of a render run: the launch's model, given the link it was started with,
+// drawn into its render path.
+Status renderRun(const Launch& launch);
 
 // The first thing of the visible week, day by day, with exactly this title.
 std::optional<QUuid> thingInVisibleWeek(const AppModel& model, const QString& title);
