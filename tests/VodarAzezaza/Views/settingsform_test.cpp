@@ -96,6 +96,31 @@ TEST_F(SettingsFormTest, FolderRowShowsThePathAndHandsOnItsButtons)
     EXPECT_EQ(form->width(), SettingsForm::formWidth);
 }
 
+// The window outlives its model: once the model is gone its controls reach nothing
+// until the next model is given, which they then show and write to.
+TEST_F(SettingsFormTest, AModelThatWentFirstIsNeverReached)
+{
+    start();
+    const QStringList before = h.settings().allKeys();
+    h.stop();
+    form->weekStart()->setCurrentIndex(3);
+    emit form->weekStart()->activated(3);
+    QTest::mouseClick(form->splitWeekend(), Qt::LeftButton, {}, QPoint(8, form->splitWeekend()->height() / 2));
+    QTest::mouseClick(form->showCalendar(), Qt::LeftButton, {}, QPoint(8, form->showCalendar()->height() / 2));
+    QTest::mouseClick(form->showFolder(), Qt::LeftButton);
+    h.settings().sync();
+    EXPECT_EQ(h.settings().allKeys(), before);
+    EXPECT_TRUE(opened.isEmpty());
+
+    AppModel& next = start();
+    EXPECT_EQ(form->splitWeekend()->isChecked(), next.settings().splitWeekend());
+    EXPECT_EQ(form->showCalendar()->isChecked(), next.settings().showCalendar());
+    next.settings().setFirstWeekdaySetting(7);
+    EXPECT_EQ(form->weekStart()->currentText(), "Saturday");
+    QTest::mouseClick(form->showFolder(), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{h.folder()});
+}
+
 TEST_F(SettingsFormTest, ALongPathTakesTwoLinesAtMost)
 {
     h.folderName = QString(12, QChar('x')) + QString("/y").repeated(40);
