@@ -17,6 +17,7 @@
 #include <QDrag>
 #include <QDragLeaveEvent>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,26 @@ TEST_F(DropTargetsTest, ARowStartsItsDragAndTheDragEndsHoweverItEnds)
     EXPECT_TRUE(dropOn(end(tomorrows), QPointF(10, 10), *text).accepted);
     EXPECT_EQ(titlesOn(model(), today), (QStringList{"a", "x", "b", "c"}));
     EXPECT_EQ(titlesOn(model(), tomorrow), (QStringList{"from elsewhere"}));
+}
+
+// The model, and its drag with it, may go while a drag runs (another folder was
+// chosen meanwhile): the drag then ends without reaching for either.
+TEST(RowDragTest, AModelThatGoesWhileItsDragRunsIsNotReached)
+{
+    ModelHarness h;
+    h.start();
+    QWidget source;
+    source.resize(120, 32);
+    bool ran = false;
+    RowDrag::setRunnerForTesting([&](QDrag& drag) {
+        EXPECT_EQ(drag.mimeData()->text(), "x");
+        h.stop();
+        ran = true;
+        return Qt::IgnoreAction;
+    });
+    RowDrag::run(&source, h.model().drag(), "x");
+    RowDrag::setRunnerForTesting({});
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(DropTargetsTest, AnOtherAppsThingIsDraggedByItsIdToAnotherDay)
