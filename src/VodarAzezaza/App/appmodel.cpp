@@ -12,7 +12,6 @@
 #include "logcategories.h"
 #include "notesmodel.h"
 #include "pembyclipboard.h"
-#include "familynotice.h"
 #include "remindercenter.h"
 #include "textfile.h"
 #include "textutil.h"
@@ -106,7 +105,6 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     d_->desktop.localeFirstWeekday = services.firstWeekday.value_or(systemFirstWeekday());
     d_->desktop.weekend = services.weekend.value_or(systemWeekend());
     parts_->focusMode = std::make_unique<FocusMode>(*d_->scope, *d_->settings, std::move(services.activateApp), *this);
-    mirror_ = std::make_unique<MirrorState>();
     parts_->thingClipboard = std::make_unique<ThingClipboard>(
         *d_->scope, services.clipboard ? std::move(services.clipboard) : pemby::systemClipboard(), *this);
     d_->desktop.takeHandoff = std::move(services.takeHandoff);
@@ -117,55 +115,13 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         d_->desktop.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     d_->reminders = services.reminders ? services.reminders.release() : new ReminderCenter();
     d_->reminders->setParent(this);
-    mirror_->notice = new FamilyNotice(this);
 
-    mirror_->publicationTimer.setTimerType(Qt::PreciseTimer);
-    mirror_->publicationTimer.setSingleShot(true);
-    mirror_->publicationTimer.setInterval(services.syncDelay);
-    connect(&mirror_->publicationTimer, &QTimer::timeout, this, [this] { Mirror::publishAll(*this); });
-    mirror_->familyRefreshTimer.setSingleShot(true);
-    mirror_->familyRefreshTimer.setInterval(std::chrono::milliseconds(30));
-    connect(&mirror_->familyRefreshTimer, &QTimer::timeout, this, [this] { refreshFromFamily(); });
     d_->folderWatch = std::make_unique<FolderWatch>(services.folderSettle, this, [this] { takeInOutsideEdits(); });
 
     news().setSyncError(d_->familyStore.failure());
-    mirror_->familyGeneration = d_->familyStore.generation();
-    {
-        QString basePath;
-        if (services.familyBasePath)
-            basePath = *services.familyBasePath;
-        else if (d_->writesFiles && !d_->defaults->fileName().isEmpty())
-            basePath = QFileInfo(d_->defaults->fileName()).dir().filePath(QStringLiteral("family-base.db"));
-        mirror_->basePath = basePath;
-        mirror_->readAsideBytes = services.familyReadAsideBytes;
-        mirror_->publishStep = std::max<qsizetype>(1, services.familyPublishStep);
-        // A large base is read with the store's rows, aside, so the window need not wait.
-        mirror_->session = std::make_unique<FamilyStoreSession>(d_->familyStore, Mirror::plannerTag(), basePath,
-                                                         !Mirror::readsAside(*this));
-    }
-    parts_->otherApps = std::make_unique<OtherApps>(*d_->scope, *d_->settings, *mirror_->session,
+    mirror_ = std::make_unique<FamilyMirror>(*this, services);
+    parts_->otherApps = std::make_unique<OtherApps>(*d_->scope, *d_->settings, mirror_->session(),
                                                 d_->settings->read().otherAppSlots, *this);
-    mirror_->housekeeping.setInterval(MirrorState::housekeepingInterval);
-    connect(&mirror_->housekeeping, &QTimer::timeout, this, [this] {
-        // The store is the reader's alone while it reads it whole.
-        if (mirror_->wholeReader)
-            return;
-        if (!d_->familyStore.housekeep())
-            mirror_->housekeeping.stop();
-    });
-    Mirror::keepHouse(*this);
-    mirror_->nextStep.setSingleShot(true);
-    mirror_->nextStep.setInterval(0);
-    connect(&mirror_->nextStep, &QTimer::timeout, this, [this] { Mirror::publishAll(*this); });
-    // Other apps' things changed here once the lock that kept the change waiting went.
-    mirror_->session->setOnOthersWritten([this](const FamilyStoreSession::OthersWritten& written) {
-        const Transition transition(*this);
-        if (written.refused)
-            otherApps().externalChangeFailed(written.refused->error, OtherApps::changeFailedText(written.refusedApp));
-        if (written.changed)
-            Mirror::announce(*this);
-        refreshFromFamily();
-    });
 
     // The fields take the stored values as they are: no setter runs, no key is written.
     const AppSettings::Values stored = d_->settings->read();
@@ -201,10 +157,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         showToast(QString::number(carried) + QStringLiteral(" things rolled over. we've all been there."));
 
     refreshEvents();
-    mirror_->notice->setOnChanged([this] { Mirror::familyChanged(*this); }, this);
-    mirror_->notice->observe(d_->bus);
-    schedulePublication();
-    Mirror::refreshFromFamily(*this);
+    mirror_->start();
     d_->notes->setToast([model = QPointer<AppModel>(this)](const QString& text) {
         if (model)
             model->showToast(text);
@@ -437,7 +390,7 @@ const std::optional<QString>& AppModel::syncError() const
 
 bool AppModel::syncWaits() const
 {
-    return mirror_->familyLockHeld || mirror_->othersWait;
+    return mirror_->waits();
 }
 
 bool AppModel::emptyBannerSpent() const
@@ -457,17 +410,17 @@ void AppModel::setPinnedToday(const std::optional<Day>& day)
 
 bool AppModel::ownChangePending() const
 {
-    return mirror_->ownChangePending;
+    return mirror_->ownChangePending();
 }
 
 bool AppModel::publicationPending() const
 {
-    return mirror_->publicationPending;
+    return mirror_->publicationPending();
 }
 
 int AppModel::familyRefreshes() const
 {
-    return mirror_->familyRefreshes;
+    return mirror_->familyRefreshes();
 }
 
 const QList<Planner>& AppModel::undoStack() const

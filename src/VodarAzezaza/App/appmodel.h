@@ -395,11 +395,10 @@ private:
 
     // The model's own steps, which its operations and its parts take: the transition's
     // bookkeeping, replacing and saving the plan, loading what the board shows
-    // (appmodelstate.h); and the family sync's (appmodelmirror.h).
+    // (appmodelstate.h).
     struct Steps;
-    struct Mirror;
 
-    // What the family sync keeps between its runs, known only to its own code.
-    struct MirrorState;
-    std::unique_ptr<MirrorState> mirror_;
+    // The family sync, with what it keeps between its runs (appmodelmirror.h).
+    class FamilyMirror;
+    std::unique_ptr<FamilyMirror> mirror_;
 };

@@ -6,6 +6,7 @@
 #include "appmodelmirror.h"
 #include "familystore.h"
 #include "familystoresession.h"
+#include "familynotice.h"
 #include "inparallel.h"
 #include "logcategories.h"
 #include "familypaths.h"
@@ -13,6 +14,8 @@
 #include "shortcuttext.h"
 #include "textutil.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
@@ -178,16 +181,104 @@ FamilyStore::Agreed agreedOf(const Thing& thing, const Place& place)
     return agreed;
 }
 
-} // namespace
-
-void AppModel::Mirror::ensureSyncIDs(AppModel& m)
+// The id of the stale one of `thing` (at `place`) and another thing of the plan with its
+// sync id, leaving out those already `gone`; none when they are two.
+std::optional<QUuid> staleCopy(const PlannerStore& store, const Planner& plan, const Thing& thing, const Place& place,
+                               const QSet<QUuid>& gone)
 {
-    Planner next = m.d_->planner;
-    if (ensureSyncIDs(m, next))
-        Steps::setPlanner(m, std::move(next));
+    std::optional<QUuid> found;
+    plan.forEachThing([&](const Place& there, int, const Thing& other) {
+        if (other.id == thing.id || !(other.syncID == thing.syncID) || gone.contains(other.id))
+            return false;
+        switch (store.duplicate(plan, place, thing, there, other)) {
+        case PlannerStore::Duplicate::Two:
+            return false;
+        case PlannerStore::Duplicate::FirstIsStale:
+            found = thing.id;
+            return true;
+        case PlannerStore::Duplicate::SecondIsStale:
+            found = other.id;
+            return true;
+        }
+        return false;
+    });
+    if (found)
+        qCInfo(lcSync) << "dropping a stale copy of" << thing.syncID->toString() << "that another file holds too";
+    return found;
 }
 
-bool AppModel::Mirror::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReading)
+} // namespace
+
+AppModel::FamilyMirror::FamilyMirror(AppModel& m, const Services& services)
+    : m_(m)
+    , familyGeneration_(m.familyStore().generation())
+    , notice_(new FamilyNotice(&m))
+{
+    publicationTimer_.setTimerType(Qt::PreciseTimer);
+    publicationTimer_.setSingleShot(true);
+    publicationTimer_.setInterval(services.syncDelay);
+    QObject::connect(&publicationTimer_, &QTimer::timeout, &m_, [this] { publishAll(); });
+    familyRefreshTimer_.setSingleShot(true);
+    familyRefreshTimer_.setInterval(std::chrono::milliseconds(30));
+    QObject::connect(&familyRefreshTimer_, &QTimer::timeout, &m_, [this] { refreshFromFamily(); });
+
+    if (services.familyBasePath)
+        basePath_ = *services.familyBasePath;
+    else if (services.writesFiles && !m_.defaults()->fileName().isEmpty())
+        basePath_ = QFileInfo(m_.defaults()->fileName()).dir().filePath(QStringLiteral("family-base.db"));
+    readAsideBytes_ = services.familyReadAsideBytes;
+    publishStep_ = std::max<qsizetype>(1, services.familyPublishStep);
+    // A large base is read with the store's rows, aside, so the window need not wait.
+    session_ = std::make_unique<FamilyStoreSession>(m_.familyStore(), FamilyPaths::plannerTag(), basePath_, !readsAside());
+
+    housekeeping_.setInterval(housekeepingInterval);
+    QObject::connect(&housekeeping_, &QTimer::timeout, &m_, [this] {
+        // The store is the reader's alone while it reads it whole.
+        if (wholeReader_)
+            return;
+        if (!m_.familyStore().housekeep())
+            housekeeping_.stop();
+    });
+    keepHouse();
+    nextStep_.setSingleShot(true);
+    nextStep_.setInterval(0);
+    QObject::connect(&nextStep_, &QTimer::timeout, &m_, [this] { publishAll(); });
+    // Other apps' things changed here once the lock that kept the change waiting went.
+    session_->setOnOthersWritten([this](const FamilyStoreSession::OthersWritten& written) {
+        const Transition transition(m_);
+        if (written.refused)
+            m_.otherApps().externalChangeFailed(written.refused->error, OtherApps::changeFailedText(written.refusedApp));
+        if (written.changed)
+            announce();
+        refreshFromFamily();
+    });
+}
+
+AppModel::FamilyMirror::~FamilyMirror()
+{
+    // The reader uses the store, which need not outlive the model for long.
+    if (wholeReader_) {
+        wholeReader_->wait();
+        delete wholeReader_.data();
+    }
+}
+
+void AppModel::FamilyMirror::start()
+{
+    notice_->setOnChanged([this] { familyChanged(); }, &m_);
+    notice_->observe(m_.d_->bus);
+    schedulePublication();
+    refreshFromFamily();
+}
+
+void AppModel::FamilyMirror::ensureSyncIDs()
+{
+    Planner next = m_.planner();
+    if (ensureSyncIDs(next))
+        Steps::setPlanner(m_, std::move(next));
+}
+
+bool AppModel::FamilyMirror::ensureSyncIDs(Planner& plan, bool afterReading)
 {
     // A thing without a sync id gets one. So does a thing whose id another thing
     // already carries, or the two would share one row: that only comes from a file (a
@@ -210,12 +301,12 @@ bool AppModel::Mirror::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReadi
     std::vector<Fresh> toCount;
     // Room for every thing of those places, made once: a search's are most of the plan.
     size_t most = 0;
-    plan.forEachChangedPlace(m.mirror_->syncIDsChecked, [&](const Place&, const QList<Thing>&, const QList<Thing>& now) {
+    plan.forEachChangedPlace(syncIDsChecked_, [&](const Place&, const QList<Thing>&, const QList<Thing>& now) {
         most += size_t(now.size());
     });
     toCount.reserve(most);
-    plan.forEachChangedPlace(m.mirror_->syncIDsChecked, [&](const Place& place, const QList<Thing>& before,
-                                                          const QList<Thing>& now) {
+    plan.forEachChangedPlace(syncIDsChecked_, [&](const Place& place, const QList<Thing>& before,
+                                                  const QList<Thing>& now) {
         const qsizetype p = changedPlaces.size();
         changedPlaces.append(place);
         for (qsizetype i = 0; i < std::max(before.size(), now.size()); ++i) {
@@ -226,14 +317,14 @@ bool AppModel::Mirror::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReadi
                 toCount.push_back(Fresh{&now[i], p});
             if (i >= before.size() || !before[i].syncID)
                 continue;
-            m.mirror_->syncIDCounts.remove(*before[i].syncID);
+            syncIDCounts_.remove(*before[i].syncID);
         }
     });
     // Each count is a look somewhere in a large table, at an id read from a thing
     // somewhere in the plan. The things are many after a search: the ids' hashes are
     // worked out on a few threads, and the ids counted on a few more, each thread in
     // tables of its own. What the counts say is then done in order.
-    SyncIDCounts& counts = m.mirror_->syncIDCounts;
+    SyncIDCounts& counts = syncIDCounts_;
     std::vector<const SyncID*> ids(toCount.size());
     std::vector<quint32> hashes(toCount.size());
     constexpr size_t hashesPerJob = 8192;
@@ -267,7 +358,7 @@ bool AppModel::Mirror::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReadi
             // A thing moved on one device while another kept its old week: after the
             // sync both files hold it. Such a copy goes; a line copied by hand stays
             // and gets an id of its own.
-            if (const auto copy = staleCopy(m, plan, thing, changedPlaces[toCount[k].place], stale)) {
+            if (const auto copy = staleCopy(m_.store(), plan, thing, changedPlaces[toCount[k].place], stale)) {
                 stale.insert(*copy);
                 continue;
             }
@@ -282,24 +373,24 @@ bool AppModel::Mirror::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReadi
     bool changed = changeThingsAt<SyncID>(plan, places, given, giveSyncID);
     if (!stale.isEmpty()) {
         changed = true;
-        m.mirror_->staleDropped = true;
+        staleDropped_ = true;
         for (const QUuid& id : std::as_const(stale))
             plan.remove(id);
         // Undo never brings a stale copy back beside the thing.
-        Steps::patchSnapshots(m, [&](Planner& snapshot) {
+        Steps::patchSnapshots(m_, [&](Planner& snapshot) {
             for (const QUuid& id : std::as_const(stale)) {
                 if (snapshot.locate(id))
                     snapshot.remove(id);
             }
         });
     }
-    m.mirror_->syncIDsChecked = plan;
+    syncIDsChecked_ = plan;
     if (!changed)
         return false;
-    m.mirror_->idsUnsaved = true;
+    idsUnsaved_ = true;
     // The same thing in an earlier plan gets the same id, so undo keeps its row. A thing
     // read from a file can stand anywhere there; one made since stands where it is now.
-    Steps::patchSnapshots(m, [&](Planner& snapshot) {
+    Steps::patchSnapshots(m_, [&](Planner& snapshot) {
         if (afterReading)
             changeThings<SyncID>(snapshot, given, giveSyncID);
         else
@@ -308,41 +399,41 @@ bool AppModel::Mirror::ensureSyncIDs(AppModel& m, Planner& plan, bool afterReadi
     return true;
 }
 
-std::optional<QUuid> AppModel::Mirror::staleCopy(AppModel& m, const Planner& plan, const Thing& thing, const Place& place,
-                                               const QSet<QUuid>& gone)
+void AppModel::FamilyMirror::schedulePublication()
 {
-    std::optional<QUuid> found;
-    plan.forEachThing([&](const Place& there, int, const Thing& other) {
-        if (other.id == thing.id || !(other.syncID == thing.syncID) || gone.contains(other.id))
-            return false;
-        switch (m.d_->store.duplicate(plan, place, thing, there, other)) {
-        case PlannerStore::Duplicate::Two:
-            return false;
-        case PlannerStore::Duplicate::FirstIsStale:
-            found = thing.id;
-            return true;
-        case PlannerStore::Duplicate::SecondIsStale:
-            found = other.id;
-            return true;
-        }
-        return false;
-    });
-    if (found)
-        qCInfo(lcSync) << "dropping a stale copy of" << thing.syncID->toString() << "that another file holds too";
-    return found;
+    publicationPending_ = true;
+    publicationTimer_.start();
+}
+
+void AppModel::FamilyMirror::flush()
+{
+    // A whole read under way is waited for: what it brings is taken in first.
+    if (wholeReader_) {
+        wholeReader_->wait();
+        QCoreApplication::sendPostedEvents(&m_, QEvent::MetaCall);
+    }
+    session_->retryOthers(true);
+    if (!publicationPending_)
+        return;
+    publicationTimer_.stop();
+    // The whole plan goes out; rows it no longer holds are withdrawn at the next start.
+    do
+        publishAll();
+    while (wentThrough_ && session_->hasMorePlan());
+    nextStep_.stop();
 }
 
 // Publishes every own thing of the loaded plan, marks the rows it no longer
 // publishes deleted, and posts the change notification. Nothing another app changed
 // since the base is written over: that comes into the plan first.
-void AppModel::Mirror::publishAll(AppModel& m)
+void AppModel::FamilyMirror::publishAll()
 {
-    m.mirror_->wentThrough = false;
+    wentThrough_ = false;
     // The store is being read whole aside: the sync runs once the read arrived.
-    if (m.mirror_->wholeReader)
+    if (wholeReader_)
         return;
-    const Transition transition(m);
-    m.mirror_->publicationPending = false;
+    const Transition transition(m_);
+    publicationPending_ = false;
     // Published whatever a refused save left standing: what was read from the files
     // since is the plan's as much as the edit they refused, and the siblings are to see
     // it. (What another device wrote is merged into the plan before any save, so the
@@ -351,50 +442,49 @@ void AppModel::Mirror::publishAll(AppModel& m)
     // into the plan first and the plan published again. Twice at most in one go: a row
     // that keeps changing is published at the next sync.
     for (int round = 0;; ++round) {
-        if (!publishOnce(m) || round == 2)
+        if (!publishOnce() || round == 2)
             break;
     }
-    keepTheirs(m, m.mirror_->session->takeTheirs());
+    keepTheirs(session_->takeTheirs());
     // A large publication goes in steps, with the window's events between them. Until
     // the plan is all out, the sync counts as pending.
-    if (m.mirror_->wentThrough && m.mirror_->session->hasMore()) {
-        if (m.mirror_->session->hasMorePlan())
-            m.mirror_->publicationPending = true;
-        m.mirror_->nextStep.start();
+    if (wentThrough_ && session_->hasMore()) {
+        if (session_->hasMorePlan())
+            publicationPending_ = true;
+        nextStep_.start();
     }
-    noteFamilyState(m);
+    noteFamilyState();
 }
 
 // One publication; true when rows were held back and the plan took their changes
 // in, so it is to be published again.
-bool AppModel::Mirror::publishOnce(AppModel& m)
+bool AppModel::FamilyMirror::publishOnce()
 {
-    ensureSyncIDs(m);
+    ensureSyncIDs();
 
     // The store mirrors the loaded plan: a row of a thing deleted here, or of a week not
     // loaded now, goes, with no deleting app, so the planner never takes it for a
     // deletion made elsewhere. Once another app has kept its lock past one wait, the
     // tries that follow do not wait at all.
-    const double stamp = double(Steps::now(m).toMSecsSinceEpoch()) / 1000.0;
-    const bool planWasLeft = m.mirror_->session->hasMorePlan();
-    const FamilyStore::Publication published = m.mirror_->session->publish(
-        m.d_->planner, stamp, m.mirror_->familyLockHeld ? std::optional(std::chrono::milliseconds(0)) : std::nullopt,
-        m.mirror_->publishStep);
-    m.mirror_->wentThrough = !published.answer.isFailed();
+    const double stamp = double(Steps::now(m_).toMSecsSinceEpoch()) / 1000.0;
+    const bool planWasLeft = session_->hasMorePlan();
+    const FamilyStore::Publication published = session_->publish(
+        m_.planner(), stamp, familyLockHeld_ ? std::optional(std::chrono::milliseconds(0)) : std::nullopt, publishStep_);
+    wentThrough_ = !published.answer.isFailed();
     // The family hears of a publication in steps once the plan is out, and again once
     // the last step is done.
     const auto tell = [&] {
-        if (!m.mirror_->session->hasMore() || (planWasLeft && !m.mirror_->session->hasMorePlan()))
-            announce(m);
+        if (!session_->hasMore() || (planWasLeft && !session_->hasMorePlan()))
+            announce();
     };
-    if (published.answer.busy && !m.mirror_->familyLockHeld)
+    if (published.answer.busy && !familyLockHeld_)
         qCInfo(lcSync) << "another app holds the family store; publishing again shortly";
     // The footnote says the sync waits, and says so no more once it went through.
-    m.assign(m.mirror_->familyLockHeld, published.answer.busy, m.news(), &FootnoteNews::syncErrorChanged);
+    m_.assign(familyLockHeld_, published.answer.busy, m_.news(), &FootnoteNews::syncErrorChanged);
     if (published.answer.busy) {
         // The rows still wait to be published; the lock usually goes soon.
-        m.mirror_->publicationPending = true;
-        m.mirror_->publicationTimer.start();
+        publicationPending_ = true;
+        publicationTimer_.start();
         return false;
     }
     if (published.answer.isFailed())
@@ -404,10 +494,10 @@ bool AppModel::Mirror::publishOnce(AppModel& m)
         return false;
     }
     // What the store changed comes into the plan; then the plan goes out again.
-    m.mirror_->tookFromFamily = false;
-    m.refreshFromFamily();
-    keepDeletedHereChangedThere(m, published.heldBack);
-    if (!m.mirror_->tookFromFamily) {
+    tookFromFamily_ = false;
+    refreshFromFamily();
+    keepDeletedHereChangedThere(published.heldBack);
+    if (!tookFromFamily_) {
         tell();
         return false;
     }
@@ -415,23 +505,23 @@ bool AppModel::Mirror::publishOnce(AppModel& m)
 }
 
 // Rows held back that are gone from the plan but changed elsewhere come back.
-void AppModel::Mirror::keepDeletedHereChangedThere(AppModel& m, const QStringList& heldBack)
+void AppModel::FamilyMirror::keepDeletedHereChangedThere(const QStringList& heldBack)
 {
     // A row that is gone from the plan but that another app changed since: deleted here
     // and edited there, it is kept, back where the row says. A row of a week not loaded
     // now simply waits in the store until that week is.
-    const Result<QList<SharedThing>> rows = m.d_->familyStore.things(heldBack);
+    const Result<QList<SharedThing>> rows = m_.familyStore().things(heldBack);
     if (!rows)
         return;
-    Planner next = m.d_->planner;
+    Planner next = m_.planner();
     bool added = false;
     for (const SharedThing& row : *rows) {
-        if (row.sourceApp != plannerTag() || next.thingWithSyncID(row.id))
+        if (row.sourceApp != FamilyPaths::plannerTag() || next.thingWithSyncID(row.id))
             continue;
         std::optional<Place> place;
         if (row.day) {
             const auto day = Day::fromIso(*row.day);
-            if (!day || !m.d_->store.loadedWeeks().contains(day->monday()))
+            if (!day || !m_.store().loadedWeeks().contains(day->monday()))
                 continue;
             place = Place::onDay(*day);
         } else if (!next.lists.isEmpty()) {
@@ -455,41 +545,41 @@ void AppModel::Mirror::keepDeletedHereChangedThere(AppModel& m, const QStringLis
     }
     if (!added)
         return;
-    m.mirror_->tookFromFamily = true;
-    Steps::setPlanner(m, std::move(next));
-    Steps::save(m, false);
+    tookFromFamily_ = true;
+    Steps::setPlanner(m_, std::move(next));
+    Steps::save(m_, false);
 }
 
 // The own things of these sync ids, where they stand.
-QHash<QString, OwnThing> AppModel::Mirror::ownThings(AppModel& m, const QSet<QString>& wanted)
+QHash<QString, OwnThing> AppModel::FamilyMirror::ownThings(const QSet<QString>& wanted)
 {
     // Where each sync id stands, kept up to date with the places that changed since it
     // was last looked at: a refresh after one sibling change looks at that one thing,
     // not at every thing of a plan that may be loaded whole.
-    if (!m.mirror_->syncIndexValid) {
-        m.mirror_->syncIndex.clear();
-        m.d_->planner.forEachThing([&](const Place& place, int, const Thing& thing) {
-            if (thing.syncID && !m.mirror_->syncIndex.contains(*thing.syncID))
-                m.mirror_->syncIndex.insert(*thing.syncID, place);
+    if (!syncIndexValid_) {
+        syncIndex_.clear();
+        m_.planner().forEachThing([&](const Place& place, int, const Thing& thing) {
+            if (thing.syncID && !syncIndex_.contains(*thing.syncID))
+                syncIndex_.insert(*thing.syncID, place);
         });
-        m.mirror_->syncIndexValid = true;
+        syncIndexValid_ = true;
     } else {
-        m.d_->planner.forEachChangedPlace(m.mirror_->syncIndexed,
-                                          [&](const Place& place, const QList<Thing>&, const QList<Thing>& now) {
-                                              for (const Thing& thing : now) {
-                                                  if (thing.syncID)
-                                                      m.mirror_->syncIndex.insert(*thing.syncID, place);
-                                              }
-                                          });
+        m_.planner().forEachChangedPlace(syncIndexed_,
+                                         [&](const Place& place, const QList<Thing>&, const QList<Thing>& now) {
+                                             for (const Thing& thing : now) {
+                                                 if (thing.syncID)
+                                                     syncIndex_.insert(*thing.syncID, place);
+                                             }
+                                         });
     }
-    m.mirror_->syncIndexed = m.d_->planner;
+    syncIndexed_ = m_.planner();
     QHash<QString, OwnThing> found;
     bool stale = false;
     for (const QString& id : wanted) {
-        const auto place = m.mirror_->syncIndex.constFind(id);
-        if (place == m.mirror_->syncIndex.cend())
+        const auto place = syncIndex_.constFind(id);
+        if (place == syncIndex_.cend())
             continue;
-        const QList<Thing> there = m.d_->planner.things(*place);
+        const QList<Thing> there = m_.planner().things(*place);
         const auto thing = std::find_if(there.cbegin(), there.cend(), [&](const Thing& t) { return t.syncID == id; });
         if (thing == there.cend()) {
             stale = true;  // moved or gone since: look everywhere
@@ -499,120 +589,111 @@ QHash<QString, OwnThing> AppModel::Mirror::ownThings(AppModel& m, const QSet<QSt
     }
     if (!stale)
         return found;
-    m.mirror_->syncIndexValid = false;
-    return bySyncID(m.d_->planner, wanted);
+    syncIndexValid_ = false;
+    return bySyncID(m_.planner(), wanted);
 }
 
 // Posts the change notification, whose echo is then skipped once.
 void AppModel::announceToFamily()
 {
-    Mirror::announce(*this);
+    mirror_->announce();
 }
 
-void AppModel::Mirror::announce(AppModel& m)
+void AppModel::FamilyMirror::announce()
 {
     // Without a bus nothing is sent, and no echo must be waited for.
-    m.mirror_->ownChangePending = true;
-    if (!FamilyPaths::post(m.d_->bus))
-        m.mirror_->ownChangePending = false;
+    ownChangePending_ = true;
+    if (!FamilyPaths::post(m_.d_->bus))
+        ownChangePending_ = false;
 }
 
 // The change notification arrived.
-void AppModel::Mirror::familyChanged(AppModel& m)
+void AppModel::FamilyMirror::familyChanged()
 {
-    if (std::exchange(m.mirror_->ownChangePending, false))
+    if (std::exchange(ownChangePending_, false))
         return;
     // A burst of notifications is one refresh: the first starts a short wait, and what
     // arrives meanwhile is read by the same refresh. A steady stream reads once a wait.
-    if (!m.mirror_->familyRefreshTimer.isActive())
-        m.mirror_->familyRefreshTimer.start();
+    if (!familyRefreshTimer_.isActive())
+        familyRefreshTimer_.start();
 }
 
 void AppModel::refreshFromFamily()
 {
-    Mirror::refreshFromFamily(*this);
+    mirror_->refreshFromFamily();
 }
 
-void AppModel::Mirror::refreshFromFamily(AppModel& m)
+void AppModel::FamilyMirror::refreshFromFamily()
 {
-    if (m.mirror_->wholeReader) {
-        m.mirror_->refreshAfterRead = true;
+    if (wholeReader_) {
+        refreshAfterRead_ = true;
         return;
     }
     // Every row of a large store is read on a thread of its own: a start over a store
     // an older planner filled shows its window at once.
-    if (m.mirror_->session->readsWhole() && readsAside(m)) {
-        readWholeAside(m);
+    if (session_->readsWhole() && readsAside()) {
+        readWholeAside();
         return;
     }
-    const Transition transition(m);
+    const Transition transition(m_);
     // What was written outside since the last look comes in first: the siblings'
     // changes then go into the files as they read now, and their saves write over
     // nothing unread. Else the save keeps a copy of a conflict, and the next look at
     // the file takes the siblings' changes back out of the plan and the store.
-    m.takeInOutsideEdits();
-    applyRead(m, m.mirror_->session->readChanges());
+    m_.takeInOutsideEdits();
+    applyRead(session_->readChanges());
 }
 
-bool AppModel::Mirror::readsAside(const AppModel& m)
+bool AppModel::FamilyMirror::readsAside() const
 {
     const auto sizeOf = [](const QString& path) {
         const QFileInfo file(path);
         return file.isFile() ? file.size() : 0;
     };
-    const QString store = m.d_->familyStore.path();
-    const QString& base = m.mirror_->basePath;
-    return sizeOf(store) + sizeOf(store + QStringLiteral("-wal")) > m.mirror_->readAsideBytes
-        || (!base.isEmpty() && sizeOf(base) + sizeOf(base + QStringLiteral("-wal")) > m.mirror_->readAsideBytes);
+    const QString store = m_.familyStore().path();
+    const QString& base = basePath_;
+    return sizeOf(store) + sizeOf(store + QStringLiteral("-wal")) > readAsideBytes_
+        || (!base.isEmpty() && sizeOf(base) + sizeOf(base + QStringLiteral("-wal")) > readAsideBytes_);
 }
 
-void AppModel::Mirror::readWholeAside(AppModel& m)
+void AppModel::FamilyMirror::readWholeAside()
 {
     qCInfo(lcSync) << "reading the family store whole aside";
     auto read = std::make_shared<FamilyStoreSession::WholeRead>();
-    FamilyStore& store = m.d_->familyStore;
-    QThread* reader = QThread::create([&store, read, base = m.mirror_->basePath] {
-        *read = FamilyStoreSession::readWhole(store, plannerTag(), base);
+    FamilyStore& store = m_.familyStore();
+    QThread* reader = QThread::create([&store, read, base = basePath_] {
+        *read = FamilyStoreSession::readWhole(store, FamilyPaths::plannerTag(), base);
     });
-    m.mirror_->wholeReader = reader;
-    QObject::connect(reader, &QThread::finished, &m, [&m, read, reader] {
+    wholeReader_ = reader;
+    QObject::connect(reader, &QThread::finished, &m_, [this, read, reader] {
         delete reader;
-        tookWholeRead(m, std::move(*read));
+        tookWholeRead(std::move(*read));
     });
     reader->start();
 }
 
-void AppModel::Mirror::tookWholeRead(AppModel& m, FamilyStoreSession::WholeRead read)
+void AppModel::FamilyMirror::tookWholeRead(FamilyStoreSession::WholeRead read)
 {
-    const Transition transition(m);
-    m.takeInOutsideEdits();
+    const Transition transition(m_);
+    m_.takeInOutsideEdits();
     // What another app deleted was asked for with the rows.
     if (read.deletedByOthers) {
-        m.mirror_->deletedElsewhere = *read.deletedByOthers;
-        m.mirror_->deletionsFresh = true;
+        deletedElsewhere_ = *read.deletedByOthers;
+        deletionsFresh_ = true;
     }
-    applyRead(m, m.mirror_->session->take(std::move(read)));
-    if (std::exchange(m.mirror_->refreshAfterRead, false))
-        refreshFromFamily(m);
+    applyRead(session_->take(std::move(read)));
+    if (std::exchange(refreshAfterRead_, false))
+        refreshFromFamily();
     // The sync asked for meanwhile runs now.
-    if (m.mirror_->publicationPending && !m.mirror_->publicationTimer.isActive())
-        m.mirror_->publicationTimer.start();
+    if (publicationPending_ && !publicationTimer_.isActive())
+        publicationTimer_.start();
 }
 
-AppModel::MirrorState::~MirrorState()
-{
-    // The reader uses the store, which need not outlive the model for long.
-    if (wholeReader) {
-        wholeReader->wait();
-        delete wholeReader.data();
-    }
-}
-
-void AppModel::Mirror::applyRead(AppModel& m, const Result<FamilyStore::Changes>& read)
+void AppModel::FamilyMirror::applyRead(const Result<FamilyStore::Changes>& read)
 {
     // A row of ours another app removed outright goes back at the next publication.
-    if (m.mirror_->session->takeRemovedOwnRows())
-        m.schedulePublication();
+    if (session_->takeRemovedOwnRows())
+        schedulePublication();
     // Deletions made elsewhere are looked for when a row went, after a whole read, and
     // when more weeks are loaded (a deletion waits for its thing's week): asking every
     // time would read every row of the store.
@@ -621,66 +702,67 @@ void AppModel::Mirror::applyRead(AppModel& m, const Result<FamilyStore::Changes>
     });
     // The ids are asked for again only when a row went (or a read did not say): more
     // weeks loaded look at the ones known, since asking reads every row of the store.
-    const bool look = (!read || read->whole || rowWent) && !std::exchange(m.mirror_->deletionsFresh, false);
-    if (look || m.d_->store.loadedWeeks().size() != m.mirror_->deletionsCheckedWeeks) {
-        m.mirror_->deletionsCheckedWeeks = m.d_->store.loadedWeeks().size();
-        applyDeletesFromFamily(m, look);
+    const bool look = (!read || read->whole || rowWent) && !std::exchange(deletionsFresh_, false);
+    if (look || m_.store().loadedWeeks().size() != deletionsCheckedWeeks_) {
+        deletionsCheckedWeeks_ = m_.store().loadedWeeks().size();
+        applyDeletesFromFamily(look);
     }
-    noteFamilyState(m);
+    noteFamilyState();
     // A read that failed says nothing about what is there: the rows, their slots and
     // the selection stay as the last good read left them.
     if (!read)
         return;
-    ++m.mirror_->familyRefreshes;
+    ++familyRefreshes_;
 
+    const QString own = FamilyPaths::plannerTag();
     // The other apps' rows: all of them after a whole read, else the last ones with
     // what changed since.
     QList<SharedThing> others;
     QHash<QString, SharedThing> planned;
     if (read->whole) {
         for (const FamilyStore::Change& change : read->rows) {
-            if (change.live && change.row.sourceApp != plannerTag())
+            if (change.live && change.row.sourceApp != own)
                 others.append(change.row);
         }
     } else {
         // Only rows of other apps can be among them; the planner's own are not walked.
         QHash<QString, const FamilyStore::Change*> changed;
         for (const FamilyStore::Change& change : read->rows) {
-            if (change.row.sourceApp != plannerTag() || !change.live)
+            if (change.row.sourceApp != own || !change.live)
                 changed.insert(change.row.id, &change);
         }
         if (!changed.isEmpty()) {
-            others.reserve(m.otherApps().familyThings().size() + changed.size());
-            for (const SharedThing& thing : std::as_const(m.otherApps().familyThings())) {
+            others.reserve(m_.otherApps().familyThings().size() + changed.size());
+            for (const SharedThing& thing : std::as_const(m_.otherApps().familyThings())) {
                 const auto it = changed.find(thing.id);
                 if (it == changed.end()) {
                     others.append(thing);
                     continue;
                 }
-                if ((*it)->live && (*it)->row.sourceApp != plannerTag())
+                if ((*it)->live && (*it)->row.sourceApp != own)
                     others.append((*it)->row);
                 changed.erase(it);
             }
             for (const FamilyStore::Change& change : read->rows) {
-                if (changed.contains(change.row.id) && change.live && change.row.sourceApp != plannerTag())
+                if (changed.contains(change.row.id) && change.live && change.row.sourceApp != own)
                     others.append(change.row);
             }
         } else {
-            others = m.otherApps().familyThings();
+            others = m_.otherApps().familyThings();
         }
     }
     for (const FamilyStore::Change& change : read->rows) {
         // A row that still holds what we published brings nothing back.
-        if (change.live && change.row.sourceApp == plannerTag() && !change.publisherWroteLast)
+        if (change.live && change.row.sourceApp == own && !change.publisherWroteLast)
             planned.insert(change.row.id, change.row);
     }
-    if (m.otherApps().setFamilyThings(m.mirror_->session->withWaiting(others)) || read->whole)
-        m.otherApps().forgetGone();
-    mergeOwnRows(m, planned);
+    if (m_.otherApps().setFamilyThings(session_->withWaiting(others)) || read->whole)
+        m_.otherApps().forgetGone();
+    mergeOwnRows(planned);
 }
 
 // Takes into the plan what the store changed of these own rows (by sync id).
-void AppModel::Mirror::mergeOwnRows(AppModel& m, const QHash<QString, SharedThing>& planned)
+void AppModel::FamilyMirror::mergeOwnRows(const QHash<QString, SharedThing>& planned)
 {
     if (planned.isEmpty())
         return;
@@ -689,7 +771,7 @@ void AppModel::Mirror::mergeOwnRows(AppModel& m, const QHash<QString, SharedThin
     QSet<QString> wanted;
     for (auto it = planned.cbegin(); it != planned.cend(); ++it)
         wanted.insert(it.key());
-    const QHash<QString, Found> index = ownThings(m, wanted);
+    const QHash<QString, Found> index = ownThings(wanted);
     QHash<QUuid, CopyBack> copies;
     QHash<QString, FamilyStoreSession::Take::Theirs> theirs;
     QList<std::pair<QUuid, Place>> moves;
@@ -697,12 +779,12 @@ void AppModel::Mirror::mergeOwnRows(AppModel& m, const QHash<QString, SharedThin
         const auto found = index.constFind(it.key());
         if (found == index.cend())
             continue;
-        FamilyStoreSession::Take take = m.mirror_->session->merge(it.key(), agreedOf(found->thing, found->place),
-                                                           FamilyStore::Agreed::of(*it), it->cut);
+        FamilyStoreSession::Take take =
+            session_->merge(it.key(), agreedOf(found->thing, found->place), FamilyStore::Agreed::of(*it), it->cut);
         if (!take.theirs.isEmpty())
             theirs.insert(it.key(), take.theirs);
         else
-            m.mirror_->theirsSaid.remove(it.key());
+            theirsSaid_.remove(it.key());
         std::optional<Place> movedTo;
         if (take.day) {
             if (const auto day = Day::fromIso(*take.day))
@@ -711,7 +793,7 @@ void AppModel::Mirror::mergeOwnRows(AppModel& m, const QHash<QString, SharedThin
         }
         // Its day taken away there: an undated thing of the plan stands in a list. With
         // none to take it, it keeps its day, and the next publication gives it back.
-        if (take.undated && !m.d_->planner.lists.isEmpty())
+        if (take.undated && !m_.planner().lists.isEmpty())
             movedTo = Place::inList(0);
         take.undated = false;
         if (movedTo)
@@ -720,34 +802,33 @@ void AppModel::Mirror::mergeOwnRows(AppModel& m, const QHash<QString, SharedThin
         Thing changed = found->thing;
         const bool copied = copy.applyTo(changed);
         // Where the plan now holds what the row holds, both sides agree.
-        m.mirror_->session->settled(it.key(), agreedOf(changed, movedTo.value_or(found->place)),
-                                     FamilyStore::Agreed::of(*it));
+        session_->settled(it.key(), agreedOf(changed, movedTo.value_or(found->place)), FamilyStore::Agreed::of(*it));
         if (copied)
             copies.insert(found->thing.id, std::move(copy));
     }
     if (copies.isEmpty() && moves.isEmpty()) {
-        keepTheirs(m, theirs);
+        keepTheirs(theirs);
         return;
     }
-    m.mirror_->tookFromFamily = true;
+    tookFromFamily_ = true;
     // A thing moved to a week not loaded: that week is read first, so its file keeps
     // what it holds.
     for (const auto& [id, place] : moves) {
         const std::optional<Day> day = place.day();
-        if (day && !m.d_->store.loadedWeeks().contains(day->monday()))
-            Steps::readPlanFiles(m, [day](PlannerStore& store, Planner& plan) { store.loadWeek(day->monday(), plan); });
+        if (day && !m_.store().loadedWeeks().contains(day->monday()))
+            Steps::readPlanFiles(m_, [day](PlannerStore& store, Planner& plan) { store.loadWeek(day->monday(), plan); });
     }
-    Planner next = m.d_->planner;
+    Planner next = m_.planner();
     changeThings<CopyBack>(next, copies, [](Thing& thing, const CopyBack& copy) { return copy.applyTo(thing); });
     for (const auto& [id, place] : moves)
         next.move(id, place);
-    Steps::setPlanner(m, std::move(next));
+    Steps::setPlanner(m_, std::move(next));
     if (std::any_of(copies.cbegin(), copies.cend(), [](const CopyBack& copy) { return copy.reworded; }))
-        m.schedulePublication();
+        schedulePublication();
     // A sibling's edit is no undo step: undo must not take it back and publish that.
-    if (!copies.isEmpty() && (!m.d_->undoStack.isEmpty() || !m.d_->redoStack.isEmpty())) {
+    if (!copies.isEmpty() && (!m_.undoStack().isEmpty() || !m_.redoStack().isEmpty())) {
         QList<CopyBack> edits = copies.values();
-        Steps::patchSnapshots(m, [&](Planner& snapshot) {
+        Steps::patchSnapshots(m_, [&](Planner& snapshot) {
             QSet<QString> ids;
             for (const CopyBack& copy : edits)
                 ids.insert(copy.syncID);
@@ -760,19 +841,19 @@ void AppModel::Mirror::mergeOwnRows(AppModel& m, const QHash<QString, SharedThin
             changeThings<CopyBack>(snapshot, mine, [](Thing& thing, const CopyBack& copy) { return copy.applyTo(thing); });
         });
     }
-    Steps::save(m, false);
-    keepTheirs(m, theirs);
+    Steps::save(m_, false);
+    keepTheirs(theirs);
 }
 
-void AppModel::Mirror::keepTheirs(AppModel& m, const QHash<QString, FamilyStoreSession::Take::Theirs>& theirs)
+void AppModel::FamilyMirror::keepTheirs(const QHash<QString, FamilyStoreSession::Take::Theirs>& theirs)
 {
     // Each value is said once, however often it is met again before a publication
     // writes over it.
     QHash<QString, FamilyStoreSession::Take::Theirs> fresh;
     for (auto it = theirs.cbegin(); it != theirs.cend(); ++it) {
-        if (m.mirror_->theirsSaid.value(it.key()) == *it)
+        if (theirsSaid_.value(it.key()) == *it)
             continue;
-        m.mirror_->theirsSaid.insert(it.key(), *it);
+        theirsSaid_.insert(it.key(), *it);
         fresh.insert(it.key(), *it);
     }
     if (fresh.isEmpty())
@@ -780,9 +861,9 @@ void AppModel::Mirror::keepTheirs(AppModel& m, const QHash<QString, FamilyStoreS
     QSet<QString> ids;
     for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
         ids.insert(it.key());
-    const QHash<QString, Found> index = ownThings(m, ids);
+    const QHash<QString, Found> index = ownThings(ids);
     // The plan with their values instead: one undo step away, so that undo takes them.
-    Planner instead = m.d_->planner;
+    Planner instead = m_.planner();
     QString said;
     // Who wrote the row is not kept: as for a deletion, the to-do app is named.
     const QString app = QStringLiteral("Pemby Todo");
@@ -837,37 +918,37 @@ void AppModel::Mirror::keepTheirs(AppModel& m, const QHash<QString, FamilyStoreS
             said = app + QStringLiteral(" changed its steps at the same time.");
         } else {
             const std::optional<Day> day = *value.day ? Day::fromIso(**value.day) : std::nullopt;
-            said = app + QStringLiteral(" moved it to ") + (day ? m.label(Place::onDay(*day)) : QStringLiteral("a list"))
+            said = app + QStringLiteral(" moved it to ") + (day ? m_.label(Place::onDay(*day)) : QStringLiteral("a list"))
                 + QStringLiteral(" at the same time.");
         }
     }
-    if (said.isEmpty() || instead == m.d_->planner)
+    if (said.isEmpty() || instead == m_.planner())
         return;
     if (fresh.size() > 1)
         said = app + QStringLiteral(" changed ") + QString::number(fresh.size())
             + QStringLiteral(" of these at the same time.");
-    m.d_->undoStack.append(instead);
-    if (m.d_->undoStack.size() > undoLimit)
-        m.d_->undoStack.removeFirst();
-    m.d_->redoStack.clear();
-    m.showToast(said + u' ' + pemby::undoShortcutText() + QStringLiteral(" to use theirs."));
+    m_.d_->undoStack.append(instead);
+    if (m_.d_->undoStack.size() > undoLimit)
+        m_.d_->undoStack.removeFirst();
+    m_.d_->redoStack.clear();
+    m_.showToast(said + u' ' + pemby::undoShortcutText() + QStringLiteral(" to use theirs."));
 }
 
 // Removes own things that another app deleted, one undo step each; a thing changed
 // here since the base stays.
-void AppModel::Mirror::applyDeletesFromFamily(AppModel& m, bool look)
+void AppModel::FamilyMirror::applyDeletesFromFamily(bool look)
 {
-    if (look || !m.mirror_->deletedElsewhere) {
-        const Result<QStringList> deleted = m.d_->familyStore.deletedByOthers(plannerTag());
+    if (look || !deletedElsewhere_) {
+        const Result<QStringList> deleted = m_.familyStore().deletedByOthers(FamilyPaths::plannerTag());
         if (!deleted)
             return;
-        m.mirror_->deletedElsewhere = *deleted;
+        deletedElsewhere_ = *deleted;
     }
-    const QStringList deleted = *m.mirror_->deletedElsewhere;
+    const QStringList deleted = *deletedElsewhere_;
     QStringList waiting;
     for (const QString& id : deleted) {
         // Not loaded: left for a later refresh, when its week is.
-        const auto thing = m.d_->planner.thingWithSyncID(id);
+        const auto thing = m_.planner().thingWithSyncID(id);
         if (!thing) {
             waiting.append(id);
             continue;
@@ -875,60 +956,60 @@ void AppModel::Mirror::applyDeletesFromFamily(AppModel& m, bool look)
         // Taken over before the thing goes: a deletion left standing would take the
         // thing away again after an undo brought it back. Not taken over now, it is
         // tried again at the next refresh.
-        if (m.d_->familyStore.acknowledgeDelete(id).isFailed()) {
+        if (m_.familyStore().acknowledgeDelete(id).isFailed()) {
             waiting.append(id);
             continue;
         }
         // Deleted there but changed here since the base, or being renamed here right now:
         // the thing stays (with what is typed, once it is), and the next publication
         // brings its row back.
-        const auto location = m.d_->planner.locate(thing->id);
-        const auto base = m.mirror_->session->base(id);
-        const bool renaming = m.editing() && m.editing()->isThing() && m.editing()->thingID() == thing->id;
+        const auto location = m_.planner().locate(thing->id);
+        const auto base = session_->base(id);
+        const bool renaming = m_.editing() && m_.editing()->isThing() && m_.editing()->thingID() == thing->id;
         if (renaming || (location && base && !(agreedOf(*thing, location->place) == *base))) {
-            m.schedulePublication();
+            schedulePublication();
             continue;
         }
-        m.commit([&](Planner& plan) { plan.remove(thing->id); });
-        m.selection().setIDs(QSet<QUuid>(m.selection().ids()).subtract({thing->id}));
-        if (m.opened() == thing->id)
-            m.setOpened(std::nullopt);
-        m.showToast(QStringLiteral("Deleted in Pemby Todo. ") + pemby::ifThatWasAMistake());
+        m_.commit([&](Planner& plan) { plan.remove(thing->id); });
+        m_.selection().setIDs(QSet<QUuid>(m_.selection().ids()).subtract({thing->id}));
+        if (m_.opened() == thing->id)
+            m_.setOpened(std::nullopt);
+        m_.showToast(QStringLiteral("Deleted in Pemby Todo. ") + pemby::ifThatWasAMistake());
     }
-    m.mirror_->deletedElsewhere = waiting;
+    deletedElsewhere_ = waiting;
 }
 
 // After the store was used: the footnote follows its state, and a file opened anew
 // gets everything published again.
-void AppModel::Mirror::noteFamilyState(AppModel& m)
+void AppModel::FamilyMirror::noteFamilyState()
 {
-    keepHouse(m);
-    m.news().setSyncError(m.d_->familyStore.failure());
-    m.assign(m.mirror_->othersWait, m.mirror_->session->othersWait(), m.news(), &FootnoteNews::syncErrorChanged);
-    const int generation = m.d_->familyStore.generation();
-    if (generation == m.mirror_->familyGeneration)
+    keepHouse();
+    m_.news().setSyncError(m_.familyStore().failure());
+    m_.assign(othersWait_, session_->othersWait(), m_.news(), &FootnoteNews::syncErrorChanged);
+    const int generation = m_.familyStore().generation();
+    if (generation == familyGeneration_)
         return;
-    m.mirror_->familyGeneration = generation;
+    familyGeneration_ = generation;
     // Another file took the old one's place: it holds none of what we published, and
     // other apps' rows of its own; nothing is agreed with it yet.
     qCInfo(lcSync) << "the family store was opened again; publishing to it";
-    m.mirror_->session->forget();
-    m.mirror_->theirsSaid.clear();
-    m.schedulePublication();
-    QTimer::singleShot(0, &m, [&m] { m.refreshFromFamily(); });
+    session_->forget();
+    theirsSaid_.clear();
+    schedulePublication();
+    QTimer::singleShot(0, &m_, [this] { refreshFromFamily(); });
 }
 
-void AppModel::Mirror::keepHouse(AppModel& m)
+void AppModel::FamilyMirror::keepHouse()
 {
-    if (!m.mirror_->housekeeping.isActive() && m.d_->familyStore.housekeepingLeft())
-        m.mirror_->housekeeping.start();
+    if (!housekeeping_.isActive() && m_.familyStore().housekeepingLeft())
+        housekeeping_.start();
 }
 
 // Looks at the store's file, which siblings may delete or replace.
-void AppModel::Mirror::checkFamilyStore(AppModel& m)
+void AppModel::FamilyMirror::checkFamilyStore()
 {
-    if (m.mirror_->wholeReader)
+    if (wholeReader_)
         return;
-    m.d_->familyStore.check();
-    noteFamilyState(m);
+    m_.familyStore().check();
+    noteFamilyState();
 }

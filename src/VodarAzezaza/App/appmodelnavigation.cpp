@@ -239,7 +239,7 @@ void AppModel::showDay(Day day, Mode mode)
 void AppModel::refresh(const QDateTime& now)
 {
     const Transition transition(*this);
-    Mirror::checkFamilyStore(*this);
+    mirror_->checkFamilyStore();
     if (d_->mode == Mode::Notes)
         d_->notes->reloadInSteps();
     takeInOutsideEdits();
@@ -291,7 +291,7 @@ void AppModel::takeInOutsideEdits()
     // Written back only where the plan now holds more than the files: lines written
     // by hand just now get their ids at the next save of the planner's own, not while
     // the editor that wrote them may still hold the file.
-    const bool staleDropped = std::exchange(mirror_->staleDropped, false);
+    const bool staleDropped = mirror_->takeStaleCopyDropped();
     if (d_->store.takeWriteWanted() || staleDropped)
         Steps::save(*this, true);
     else

@@ -86,7 +86,7 @@ PlannerStore::FilesRead AppModel::Steps::readPlanFiles(AppModel& m, const std::f
         });
         // Lines written elsewhere may lack a sync id, or repeat one: they get theirs in
         // the plan and in the snapshots alike.
-        Mirror::ensureSyncIDs(m, next, true);
+        m.mirror_->ensureSyncIDs(next, true);
     }
     setPlanner(m, std::move(next));
     m.news().setSkippedPlanFiles(m.d_->store.skippedFiles());
@@ -138,7 +138,7 @@ void AppModel::commit(const std::function<void(Planner&)>& change)
     if (news().fileNotice() && news().fileNotice()->copy.isEmpty())
         news().setFileNotice(std::nullopt);
     // New things get their sync ids in the same change, so observers hear of it once.
-    Mirror::ensureSyncIDs(*this, next);
+    mirror_->ensureSyncIDs(next);
     replace(d_->planner, std::move(next), *this, &AppModel::plannerChanged);
     Steps::save(*this, true);
     // What the last quit could not save was news until the user went on and it worked.
@@ -151,7 +151,7 @@ void AppModel::commit(const std::function<void(Planner&)>& change)
 void AppModel::Steps::save(AppModel& m, bool broadcast)
 {
     State& d = *m.d_;
-    Mirror::ensureSyncIDs(m);
+    m.mirror_->ensureSyncIDs();
     using Outside = PlannerStore::OutsideChange;
     Status saved = d.writesFiles ? m.d_->store.save(d.planner, Outside::TakeIn) : Status{};
     // A file changed on disk since it was read: what changed there is merged into the
@@ -159,12 +159,12 @@ void AppModel::Steps::save(AppModel& m, bool broadcast)
     // the saves is left as it is at last, the plan's version kept beside it.
     for (int round = 1; d.writesFiles && m.d_->store.hasOutsideChanges(); ++round) {
         rereadChangedFiles(m);
-        Mirror::ensureSyncIDs(m);
+        m.mirror_->ensureSyncIDs();
         saved = m.d_->store.save(d.planner, round < 3 ? Outside::TakeIn : Outside::KeepBeside);
     }
     d.planUnsaved = !saved;
     if (saved) {
-        m.mirror_->idsUnsaved = false;
+        m.mirror_->syncIDsSaved();
         m.news().setSaveError(std::optional<QString>());
         d.reminders->follow(d.planner, d.store.loadedWeeks(), now(m));
     } else {
@@ -176,7 +176,7 @@ void AppModel::Steps::save(AppModel& m, bool broadcast)
     // What was taken in is written now, as far as the files let it.
     if (d.writesFiles) {
         (void)m.d_->store.takeWriteWanted();
-        m.mirror_->staleDropped = false;
+        m.mirror_->staleCopiesWritten();
     }
     // A sync tool's copy goes to the trash once the save wrote what it held.
     takeStoreNotices(m);
@@ -186,8 +186,7 @@ void AppModel::Steps::save(AppModel& m, bool broadcast)
 
 void AppModel::schedulePublication()
 {
-    mirror_->publicationPending = true;
-    mirror_->publicationTimer.start();
+    mirror_->schedulePublication();
 }
 
 void AppModel::flushPublication()
@@ -199,25 +198,12 @@ void AppModel::flushPublication()
     // in first, so the save writes over nothing it has not read instead of keeping a
     // copy of a conflict. A save already refused is left to the user, who is told of
     // it: trying again on the way out would only make another copy.
-    if (mirror_->idsUnsaved && !news().saveError()) {
+    if (mirror_->syncIDsUnsaved() && !news().saveError()) {
         const Transition transition(*this);
         Steps::rereadChangedFiles(*this);
         Steps::save(*this, true);
     }
-    // A whole read under way is waited for: what it brings is taken in first.
-    if (mirror_->wholeReader) {
-        mirror_->wholeReader->wait();
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    }
-    mirror_->session->retryOthers(true);
-    if (!mirror_->publicationPending)
-        return;
-    mirror_->publicationTimer.stop();
-    // The whole plan goes out; rows it no longer holds are withdrawn at the next start.
-    do
-        Mirror::publishAll(*this);
-    while (mirror_->wentThrough && mirror_->session->hasMorePlan());
-    mirror_->nextStep.stop();
+    mirror_->flush();
 }
 
 void AppModel::showToast(const QString& toast)
