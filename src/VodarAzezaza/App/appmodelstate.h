@@ -40,7 +40,6 @@
 #include <optional>
 
 class AppSettings;
-class FamilyNotice;
 class ReminderCenter;
 
 struct AppModel::State {
