@@ -11,6 +11,7 @@
 #include "familynotice.h"
 #include "sqlite.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QKeySequence>
@@ -608,16 +609,18 @@ TEST_F(AppModelSync, AStoreAnOlderPlannerFilledIsReadAsideAndItsOldRowsWithdrawn
     EXPECT_TRUE(m.otherApps().familyThings().isEmpty()) << "read aside, after the start";
     ASSERT_TRUE(waitUntil([&] { return !m.otherApps().familyThings().isEmpty(); }));
     EXPECT_EQ(m.otherApps().familyThings().first().id, "T1");
-    // Each turn of the event loop withdraws a few rows at most.
+    // Each turn of the event loop withdraws a few rows at most: the store is looked at
+    // after every turn (a wait of a few milliseconds may span several).
     QList<qsizetype> seen{live().size()};
     const QSet<QString> kept{milk, ticked};
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (seen.last() != live().size())
-                seen.append(live().size());
-            return live() == kept;
-        },
-        10000));
+    const QDeadlineTimer deadline(10000);
+    while (live() != kept && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        if (seen.last() != live().size())
+            seen.append(live().size());
+        QThread::msleep(1);
+    }
+    ASSERT_EQ(live(), kept);
     EXPECT_GT(seen.size(), 4) << "withdrawn in steps";
     EXPECT_TRUE(storedRow(h.family(), ticked).has_value()) << "changed there since: kept";
     EXPECT_FALSE(storedRow(h.family(), ticked)->done);
