@@ -59,9 +59,10 @@ QSet<int> systemWeekend()
 
 } // namespace
 
-AppModel::State::State(const QString& folder, std::function<QDateTime()> clock, FamilyStore& familyStore, QSettings* defaults,
-                       QDBusConnection bus)
-    : store(folder, std::move(clock))
+AppModel::State::State(AppModel& model, const QString& folder, std::function<QDateTime()> clock, FamilyStore& familyStore,
+                       QSettings* defaults, QDBusConnection bus)
+    : model(model)
+    , store(folder, std::move(clock))
     , familyStore(familyStore)
     , defaults(defaults)
     , bus(std::move(bus))
@@ -75,7 +76,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     : QObject(parent)
     , parts_(std::make_unique<Parts>())
     // Conflict copies are named by the model's clock, as everything else it dates.
-    , d_(std::make_unique<State>(folder, [this] { return Steps::now(*this); }, familyStore, defaults,
+    , d_(std::make_unique<State>(*this, folder, [this] { return d_->now(); }, familyStore, defaults,
                                  services.bus.value_or(QDBusConnection::sessionBus())))
 {
     Q_ASSERT(d_->defaults);
@@ -90,7 +91,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
     // them right after the mode's, then the footnote's news, then the model's others.
     d_->scope->join(staticMetaObject, 0);
     d_->scope->join(staticMetaObject, 27, QMetaMethod::fromSignal(&AppModel::emptyBannerSpentChanged).methodIndex());
-    d_->scope->setHooks([this] { Steps::beginTransition(*this); }, [this] { Steps::endReferencesToLeavers(*this); });
+    d_->scope->setHooks([this] { d_->beginTransition(); }, [this] { d_->endReferencesToLeavers(); });
     parts_->news = std::make_unique<FootnoteNews>(*d_->scope, services.toastDuration);
     parts_->boardSelection = std::make_unique<BoardSelection>(*d_->scope, *this);
     parts_->openThings = std::make_unique<OpenThings>(*d_->scope);
@@ -133,7 +134,7 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
         QDir(QDir::tempPath()).filePath(QStringLiteral("pemby-planner-unsaved-") + QString::number(::geteuid()))});
     if (d_->writesFiles)
-        Steps::takeRecoveryFile(*this);
+        d_->takeRecoveryFile();
 
     // A save killed midway leaves its temporary file; the next start clears those away.
     if (d_->writesFiles) {
@@ -143,14 +144,14 @@ AppModel::AppModel(const QString& folder, Day today, QSettings* defaults, Family
         }
     }
 
-    Steps::readPlanFiles(*this, [this](PlannerStore& store, Planner& plan) {
+    d_->readPlanFiles([this](PlannerStore& store, Planner& plan) {
         store.loadBase(plan);
         store.loadWeeks(d_->today.adding(-35), d_->today.adding(7), plan);
     });
-    Steps::loadVisible(*this);
+    d_->loadVisible();
 
-    const int carried = Steps::rollOverTo(*this, d_->today);
-    Steps::save(*this, true);
+    const int carried = d_->rollOverTo(d_->today);
+    d_->save(true);
     if (carried == 1)
         showToast(QStringLiteral("1 thing rolled over. we've all been there."));
     else if (carried > 1)
@@ -469,70 +470,68 @@ void AppModel::setEmptyBannerSpent(bool spent)
 }
 
 // The plan is replaced only here; an equal plan notifies nobody.
-void AppModel::Steps::setPlanner(AppModel& m, Planner planner)
+void AppModel::State::setPlanner(Planner next)
 {
-    m.assign(m.d_->planner, planner, &AppModel::plannerChanged);
+    model.assign(planner, next, &AppModel::plannerChanged);
 }
 
-QDateTime AppModel::Steps::now(const AppModel& m)
+QDateTime AppModel::State::now() const
 {
-    return m.d_->desktop.clock ? m.d_->desktop.clock() : QDateTime::currentDateTime();
+    return desktop.clock ? desktop.clock() : QDateTime::currentDateTime();
 }
 
 // The places whose rows are on screen: the board's columns and the place sheet's.
-QList<Place> AppModel::Steps::boardPlaces(const AppModel& m)
+QList<Place> AppModel::State::boardPlaces() const
 {
-    QList<Place> places = m.columns();
-    if (m.zoomed() && !places.contains(*m.zoomed()))
-        places.append(*m.zoomed());
+    QList<Place> places = model.columns();
+    if (model.zoomed() && !places.contains(*model.zoomed()))
+        places.append(*model.zoomed());
     return places;
 }
 
-void AppModel::Steps::beginTransition(AppModel& m)
+void AppModel::State::beginTransition()
 {
-    State& d = *m.d_;
     // Most transitions start with nothing named: nothing to look after at the end.
-    const bool editsAThing = m.editing() && m.editing()->isThing();
-    const bool editsExternal = m.editing() && m.editing()->isExternal();
-    if (!editsAThing && !m.opened() && !m.editingNote() && m.selection().ids().isEmpty() && !m.selection().anchor() && !editsExternal
-        && !m.openedExternal() && !m.editingExternalNote()) {
-        d.transitionStart.reset();
+    const bool editsAThing = model.editing() && model.editing()->isThing();
+    const bool editsExternal = model.editing() && model.editing()->isExternal();
+    if (!editsAThing && !model.opened() && !model.editingNote() && model.selection().ids().isEmpty() && !model.selection().anchor() && !editsExternal
+        && !model.openedExternal() && !model.editingExternalNote()) {
+        transitionStart.reset();
         return;
     }
-    d.transitionStart = State::TransitionStart{d.planner, boardPlaces(m), editsAThing ? m.editing() : std::nullopt, m.opened(),
-                                       m.editingNote()};
-    const auto there = [&m](const std::optional<QString>& id) { return id && m.otherApps().externalThing(*id).has_value(); };
-    d.transitionStart->editedExternalThere = editsExternal && there(m.editing()->externalID());
-    d.transitionStart->openedExternalThere = there(m.openedExternal());
-    d.transitionStart->externalNoteThere = there(m.editingExternalNote());
+    transitionStart = State::TransitionStart{planner, boardPlaces(), editsAThing ? model.editing() : std::nullopt, model.opened(),
+                                       model.editingNote()};
+    const auto there = [this](const std::optional<QString>& id) { return id && model.otherApps().externalThing(*id).has_value(); };
+    transitionStart->editedExternalThere = editsExternal && there(model.editing()->externalID());
+    transitionStart->openedExternalThere = there(model.openedExternal());
+    transitionStart->externalNoteThere = there(model.editingExternalNote());
 }
 
-void AppModel::Steps::endReferencesToLeavers(AppModel& m)
+void AppModel::State::endReferencesToLeavers()
 {
-    State& d = *m.d_;
-    const bool anchorFollows = std::exchange(d.anchorFollowsSelection, false);
-    if (!d.transitionStart)
+    const bool anchorFollows = std::exchange(anchorFollowsSelection, false);
+    if (!transitionStart)
         return;
-    const State::TransitionStart start = *std::exchange(d.transitionStart, std::nullopt);
+    const State::TransitionStart start = *std::exchange(transitionStart, std::nullopt);
     // Another app's thing that is no more (deleted there, or gone from the store) takes
     // its inline edit, its detail and its note sheet along too.
-    const auto gone = [&m](const std::optional<QString>& id) { return id && !m.otherApps().externalThing(*id); };
-    if (start.editedExternalThere && m.editing() && m.editing()->isExternal() && gone(m.editing()->externalID()))
-        m.setEditing(std::nullopt);
-    if (start.openedExternalThere && gone(m.openedExternal()))
-        m.setOpenedExternal(std::nullopt);
-    if (start.externalNoteThere && gone(m.editingExternalNote()))
-        m.setEditingExternalNote(std::nullopt);
+    const auto gone = [this](const std::optional<QString>& id) { return id && !model.otherApps().externalThing(*id); };
+    if (start.editedExternalThere && model.editing() && model.editing()->isExternal() && gone(model.editing()->externalID()))
+        model.setEditing(std::nullopt);
+    if (start.openedExternalThere && gone(model.openedExternal()))
+        model.setOpenedExternal(std::nullopt);
+    if (start.externalNoteThere && gone(model.editingExternalNote()))
+        model.setEditingExternalNote(std::nullopt);
 
-    const QList<Place> board = boardPlaces(m);
+    const QList<Place> board = boardPlaces();
     const bool boardMoved = board != start.board;
     // A thing can only have moved or gone from a place whose things changed.
     QHash<QUuid, Place> was;
     QHash<QUuid, Place> is;
-    for (const Place& place : d.planner.changedPlaces(start.planner)) {
+    for (const Place& place : planner.changedPlaces(start.planner)) {
         for (const Thing& thing : start.planner.things(place))
             was.insert(thing.id, place);
-        for (const Thing& thing : d.planner.things(place))
+        for (const Thing& thing : planner.things(place))
             is.insert(thing.id, place);
     }
     if (was.isEmpty() && is.isEmpty() && !boardMoved)
@@ -557,7 +556,7 @@ void AppModel::Steps::endReferencesToLeavers(AppModel& m)
             return *p;
         if (was.contains(id))
             return std::nullopt;  // gone
-        return locate(d.planner, id);
+        return locate(planner, id);
     };
     // The thing that `then` named at the start stood where it stands now under `now`
     // (the same id, or the one a re-read gave it).
@@ -575,18 +574,18 @@ void AppModel::Steps::endReferencesToLeavers(AppModel& m)
             return now == is.cend() || (*now != *then && start.board.contains(*then) && !board.contains(*now));
         };
         QSet<QUuid> kept;
-        for (const QUuid& id : m.selection().ids()) {
+        for (const QUuid& id : model.selection().ids()) {
             if (!leftByPlan(id))
                 kept.insert(id);
         }
-        m.selection().setIDs(kept);
-        if (m.selection().anchor() && leftByPlan(*m.selection().anchor()))
-            m.selection().setAnchor(std::nullopt);
+        model.selection().setIDs(kept);
+        if (model.selection().anchor() && leftByPlan(*model.selection().anchor()))
+            model.selection().setAnchor(std::nullopt);
     }
-    if (anchorFollows && m.selection().anchor() && !m.selection().ids().contains(*m.selection().anchor()))
-        m.selection().setAnchor(std::nullopt);
-    if (m.editing() && m.editing()->isThing()) {
-        const QUuid id = m.editing()->thingID();
+    if (anchorFollows && model.selection().anchor() && !model.selection().ids().contains(*model.selection().anchor()))
+        model.selection().setAnchor(std::nullopt);
+    if (model.editing() && model.editing()->isThing()) {
+        const QUuid id = model.editing()->thingID();
         const QUuid began = start.editing ? start.editing->thingID() : id;
         if (!untouched(began, id)) {
             const auto then = placeThen(began);
@@ -594,59 +593,58 @@ void AppModel::Steps::endReferencesToLeavers(AppModel& m)
             // Its row goes when it changes column too; the field hands its text on as it
             // goes.
             if (leftBoard(then, now) || (then && now && *then != *now))
-                m.setEditing(std::nullopt);
+                model.setEditing(std::nullopt);
         }
     }
-    if (m.opened()) {
-        const QUuid began = start.opened.value_or(*m.opened());
+    if (model.opened()) {
+        const QUuid began = start.opened.value_or(*model.opened());
         // The detail follows its thing around the board.
-        if (!untouched(began, *m.opened()) && leftBoard(placeThen(began), placeNow(*m.opened())))
-            m.setOpened(std::nullopt);
+        if (!untouched(began, *model.opened()) && leftBoard(placeThen(began), placeNow(*model.opened())))
+            model.setOpened(std::nullopt);
     }
-    if (m.editingNote()) {
-        const QUuid began = start.editingNote.value_or(*m.editingNote());
+    if (model.editingNote()) {
+        const QUuid began = start.editingNote.value_or(*model.editingNote());
         // The note sheet is the thing's wherever it is; it ends only with the thing.
-        if (!untouched(began, *m.editingNote()) && placeThen(began) && !placeNow(*m.editingNote()))
-            m.setEditingNote(std::nullopt);
+        if (!untouched(began, *model.editingNote()) && placeThen(began) && !placeNow(*model.editingNote()))
+            model.setEditingNote(std::nullopt);
     }
 }
 
 void AppModel::setMode(Mode mode)
 {
     const Transition transition(*this);
-    Steps::switchMode(*this, mode);
+    d_->switchMode(mode);
 }
 
 // The mode and what its change brings; whether it changed.
-bool AppModel::Steps::switchMode(AppModel& m, Mode mode)
+bool AppModel::State::switchMode(Mode to)
 {
-    if (!m.assign(m.d_->mode, mode, &AppModel::modeChanged))
+    if (!model.assign(mode, to, &AppModel::modeChanged))
         return false;
-    if (mode == Mode::Notes) {
-        m.selection().clear();
-        m.setEditing(std::nullopt);
-        m.d_->notes->reloadInSteps();
+    if (to == Mode::Notes) {
+        model.selection().clear();
+        model.setEditing(std::nullopt);
+        notes->reloadInSteps();
     } else {
-        loadVisible(m);
+        loadVisible();
     }
     return true;
 }
 
 // The setting, or the locale's first weekday for 0 (and for anything out of range).
-int AppModel::Steps::firstWeekday(const AppModel& m)
+int AppModel::State::firstWeekday() const
 {
-    const State& d = *m.d_;
-    const int setting = m.settings().firstWeekdaySetting();
-    return setting >= 1 && setting <= 7 ? setting : d.desktop.localeFirstWeekday;
+    const int setting = model.settings().firstWeekdaySetting();
+    return setting >= 1 && setting <= 7 ? setting : desktop.localeFirstWeekday;
 }
 
 // Every day on the board: the month's whole weeks, else the week's seven days.
-QList<Day> AppModel::Steps::visibleDays(const AppModel& m)
+QList<Day> AppModel::State::visibleDays() const
 {
-    if (m.d_->mode != Mode::Month)
-        return m.weekDays();
+    if (mode != Mode::Month)
+        return model.weekDays();
     QList<Day> days;
-    for (const QList<Day>& week : m.monthWeeks())
+    for (const QList<Day>& week : model.monthWeeks())
         days.append(week);
     return days;
 }
@@ -656,39 +654,38 @@ QList<Day> AppModel::Steps::visibleDays(const AppModel& m)
 void AppModel::loadVisible()
 {
     const Transition transition(*this);
-    Steps::loadVisible(*this);
+    d_->loadVisible();
 }
 
-void AppModel::Steps::loadVisible(AppModel& m)
+void AppModel::State::loadVisible()
 {
-    State& d = *m.d_;
-    const QList<Day> days = visibleDays(m);
+    const QList<Day> days = visibleDays();
     if (days.isEmpty())
         return;
     const Day first = days.first();
     const Day last = days.last();
-    readPlanFiles(m, [&](PlannerStore& store, Planner& plan) {
+    readPlanFiles([&](PlannerStore& store, Planner& plan) {
         store.loadWeeks(first, last, plan);
-        store.loadMonth(d.anchor.monthKey(), plan);
+        store.loadMonth(anchor.monthKey(), plan);
     });
 
     // Filling the weeks with their rules is no undo step.
-    Planner filled = d.planner;
+    Planner filled = planner;
     for (Day monday = first.monday(); !(last < monday);) {
-        filled.applyRepeats(monday, d.today);
+        filled.applyRepeats(monday, today);
         const Day next = monday.adding(7);
         if (!(monday < next))
             break;
         monday = next;
     }
-    if (!(filled == d.planner)) {
-        setPlanner(m, std::move(filled));
-        save(m, true);
+    if (!(filled == planner)) {
+        setPlanner(std::move(filled));
+        save(true);
     }
-    m.refreshEvents();
+    model.refreshEvents();
 }
 
 void AppModel::refreshEvents()
 {
-    boardEvents().refresh(Steps::visibleDays(*this), settings().showCalendar());
+    boardEvents().refresh(d_->visibleDays(), settings().showCalendar());
 }

@@ -393,11 +393,6 @@ private:
     template <class T, class C>
     void replace(T& field, T&& value, C& object, void (C::*changed)());
 
-    // The model's own steps, which its operations and its parts take: the transition's
-    // bookkeeping, replacing and saving the plan, loading what the board shows
-    // (appmodelstate.h).
-    struct Steps;
-
     // The family sync, with what it keeps between its runs (appmodelmirror.h).
     class FamilyMirror;
     std::unique_ptr<FamilyMirror> mirror_;

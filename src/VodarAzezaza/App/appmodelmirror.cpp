@@ -275,7 +275,7 @@ void AppModel::FamilyMirror::ensureSyncIDs()
 {
     Planner next = m_.planner();
     if (ensureSyncIDs(next))
-        Steps::setPlanner(m_, std::move(next));
+        m_.d_->setPlanner(std::move(next));
 }
 
 bool AppModel::FamilyMirror::ensureSyncIDs(Planner& plan, bool afterReading)
@@ -377,7 +377,7 @@ bool AppModel::FamilyMirror::ensureSyncIDs(Planner& plan, bool afterReading)
         for (const QUuid& id : std::as_const(stale))
             plan.remove(id);
         // Undo never brings a stale copy back beside the thing.
-        Steps::patchSnapshots(m_, [&](Planner& snapshot) {
+        m_.d_->patchSnapshots([&](Planner& snapshot) {
             for (const QUuid& id : std::as_const(stale)) {
                 if (snapshot.locate(id))
                     snapshot.remove(id);
@@ -390,7 +390,7 @@ bool AppModel::FamilyMirror::ensureSyncIDs(Planner& plan, bool afterReading)
     idsUnsaved_ = true;
     // The same thing in an earlier plan gets the same id, so undo keeps its row. A thing
     // read from a file can stand anywhere there; one made since stands where it is now.
-    Steps::patchSnapshots(m_, [&](Planner& snapshot) {
+    m_.d_->patchSnapshots([&](Planner& snapshot) {
         if (afterReading)
             changeThings<SyncID>(snapshot, given, giveSyncID);
         else
@@ -466,7 +466,7 @@ bool AppModel::FamilyMirror::publishOnce()
     // loaded now, goes, with no deleting app, so the planner never takes it for a
     // deletion made elsewhere. Once another app has kept its lock past one wait, the
     // tries that follow do not wait at all.
-    const double stamp = double(Steps::now(m_).toMSecsSinceEpoch()) / 1000.0;
+    const double stamp = double(m_.d_->now().toMSecsSinceEpoch()) / 1000.0;
     const bool planWasLeft = session_->hasMorePlan();
     const FamilyStore::Publication published = session_->publish(
         m_.planner(), stamp, familyLockHeld_ ? std::optional(std::chrono::milliseconds(0)) : std::nullopt, publishStep_);
@@ -546,8 +546,8 @@ void AppModel::FamilyMirror::keepDeletedHereChangedThere(const QStringList& held
     if (!added)
         return;
     tookFromFamily_ = true;
-    Steps::setPlanner(m_, std::move(next));
-    Steps::save(m_, false);
+    m_.d_->setPlanner(std::move(next));
+    m_.d_->save(false);
 }
 
 // The own things of these sync ids, where they stand.
@@ -816,19 +816,19 @@ void AppModel::FamilyMirror::mergeOwnRows(const QHash<QString, SharedThing>& pla
     for (const auto& [id, place] : moves) {
         const std::optional<Day> day = place.day();
         if (day && !m_.store().loadedWeeks().contains(day->monday()))
-            Steps::readPlanFiles(m_, [day](PlannerStore& store, Planner& plan) { store.loadWeek(day->monday(), plan); });
+            m_.d_->readPlanFiles([day](PlannerStore& store, Planner& plan) { store.loadWeek(day->monday(), plan); });
     }
     Planner next = m_.planner();
     changeThings<CopyBack>(next, copies, [](Thing& thing, const CopyBack& copy) { return copy.applyTo(thing); });
     for (const auto& [id, place] : moves)
         next.move(id, place);
-    Steps::setPlanner(m_, std::move(next));
+    m_.d_->setPlanner(std::move(next));
     if (std::any_of(copies.cbegin(), copies.cend(), [](const CopyBack& copy) { return copy.reworded; }))
         schedulePublication();
     // A sibling's edit is no undo step: undo must not take it back and publish that.
     if (!copies.isEmpty() && (!m_.undoStack().isEmpty() || !m_.redoStack().isEmpty())) {
         QList<CopyBack> edits = copies.values();
-        Steps::patchSnapshots(m_, [&](Planner& snapshot) {
+        m_.d_->patchSnapshots([&](Planner& snapshot) {
             QSet<QString> ids;
             for (const CopyBack& copy : edits)
                 ids.insert(copy.syncID);
@@ -841,7 +841,7 @@ void AppModel::FamilyMirror::mergeOwnRows(const QHash<QString, SharedThing>& pla
             changeThings<CopyBack>(snapshot, mine, [](Thing& thing, const CopyBack& copy) { return copy.applyTo(thing); });
         });
     }
-    Steps::save(m_, false);
+    m_.d_->save(false);
     keepTheirs(theirs);
 }
 

@@ -66,7 +66,7 @@ const QStringList& AppModel::monthNames()
 
 QList<Day> AppModel::weekDays() const
 {
-    const Day start = d_->anchor.startOfWeek(Steps::firstWeekday(*this));
+    const Day start = d_->anchor.startOfWeek(d_->firstWeekday());
     QList<Day> days;
     for (int i = 0; i < 7; ++i)
         days.append(start.adding(i));
@@ -78,7 +78,7 @@ QList<QList<Day>> AppModel::monthWeeks() const
     const MonthKey month = d_->anchor.monthKey();
     const Day last = month.adding(1).first().adding(-1);
     QList<QList<Day>> weeks;
-    for (Day start = month.first().startOfWeek(Steps::firstWeekday(*this)); !(last < start);) {
+    for (Day start = month.first().startOfWeek(d_->firstWeekday()); !(last < start);) {
         QList<Day> week;
         for (int i = 0; i < 7; ++i)
             week.append(start.adding(i));
@@ -215,7 +215,7 @@ void AppModel::go(int steps)
     assign(d_->anchor, moved, &AppModel::anchorChanged);
     selection().clear();
     setEmptyBannerSpent(true);
-    Steps::loadVisible(*this);
+    d_->loadVisible();
 }
 
 void AppModel::goToday()
@@ -223,7 +223,7 @@ void AppModel::goToday()
     const Transition transition(*this);
     setEmptyBannerSpent(true);
     assign(d_->anchor, d_->today, &AppModel::anchorChanged);
-    Steps::loadVisible(*this);
+    d_->loadVisible();
 }
 
 void AppModel::showDay(Day day, Mode mode)
@@ -232,8 +232,8 @@ void AppModel::showDay(Day day, Mode mode)
     setEmptyBannerSpent(true);
     assign(d_->anchor, day, &AppModel::anchorChanged);
     // A change to a board loads what it shows already; the board must not be read twice.
-    if (!Steps::switchMode(*this, mode) || mode == Mode::Notes)
-        Steps::loadVisible(*this);
+    if (!d_->switchMode(mode) || mode == Mode::Notes)
+        d_->loadVisible();
 }
 
 void AppModel::refresh(const QDateTime& now)
@@ -245,14 +245,14 @@ void AppModel::refresh(const QDateTime& now)
     takeInOutsideEdits();
     // A recovery file the user dealt with (moved, deleted) is no news.
     if (news().recoveryFile() && !pemby::entryExists(*news().recoveryFile()))
-        Steps::forgetRecoveryFile(*this);
+        d_->forgetRecoveryFile();
 
     const Day day = d_->pinnedToday ? *d_->pinnedToday : Day::fromDateTime(now, d_->desktop.zone);
     if (day == d_->today) {
         // Today's week reads again: what waited for it comes now.
         if (news().rollOverHeld() && !d_->store.unreadableWeek(d_->today.monday())) {
-            const int carried = Steps::rollOverTo(*this, d_->today);
-            Steps::save(*this, true);
+            const int carried = d_->rollOverTo(d_->today);
+            d_->save(true);
             if (carried > 0)
                 showToast(number(carried) + QStringLiteral(" rolled over. we've all been there."));
         }
@@ -264,11 +264,11 @@ void AppModel::refresh(const QDateTime& now)
     d_->reminders->followAnew();
     if (anchorOnToday)
         assign(d_->anchor, day, &AppModel::anchorChanged);
-    Steps::readPlanFiles(*this, [day](PlannerStore& store, Planner& plan) { store.loadWeek(day.monday(), plan); });
+    d_->readPlanFiles([day](PlannerStore& store, Planner& plan) { store.loadWeek(day.monday(), plan); });
 
-    const int carried = Steps::rollOverTo(*this, day);
-    Steps::loadVisible(*this);
-    Steps::save(*this, true);
+    const int carried = d_->rollOverTo(day);
+    d_->loadVisible();
+    d_->save(true);
     if (carried > 0)
         showToast(number(carried) + QStringLiteral(" rolled over. we've all been there."));
 }
@@ -276,7 +276,7 @@ void AppModel::refresh(const QDateTime& now)
 void AppModel::readForSearch()
 {
     const Transition transition(*this);
-    Steps::readPlanFiles(*this, [](PlannerStore& store, Planner& plan) { store.readForSearch(plan); });
+    d_->readPlanFiles([](PlannerStore& store, Planner& plan) { store.readForSearch(plan); });
 }
 
 void AppModel::takeInOutsideEdits()
@@ -284,8 +284,8 @@ void AppModel::takeInOutsideEdits()
     const Transition transition(*this);
     // The siblings are to see what the files say now, and a file the merge added to
     // gets the plan's side written back.
-    if (!Steps::rereadChangedFiles(*this)) {
-        Steps::takeStoreNotices(*this);
+    if (!d_->rereadChangedFiles()) {
+        d_->takeStoreNotices();
         return;
     }
     // Written back only where the plan now holds more than the files: lines written
@@ -293,7 +293,7 @@ void AppModel::takeInOutsideEdits()
     // the editor that wrote them may still hold the file.
     const bool staleDropped = mirror_->takeStaleCopyDropped();
     if (d_->store.takeWriteWanted() || staleDropped)
-        Steps::save(*this, true);
+        d_->save(true);
     else
         schedulePublication();
 }
@@ -301,13 +301,13 @@ void AppModel::takeInOutsideEdits()
 // Rolls unfinished things over to `day`, unless the day's week file can't be read:
 // nothing leaves a file that reads for one that doesn't. Then they wait where they
 // are, and the footnote says why. How many were carried.
-int AppModel::Steps::rollOverTo(AppModel& m, Day day)
+int AppModel::State::rollOverTo(Day day)
 {
-    Planner rolled = m.d_->planner;
+    Planner rolled = planner;
     // What was carried onto its past day by hand and is still there keeps its count:
     // nobody put it off.
     QHash<SyncID, int> uncounted;
-    const QJsonObject carriedBack = carriedBackOf(m);
+    const QJsonObject carriedBack = carriedBackOf(model);
     for (auto it = carriedBack.begin(); it != carriedBack.end(); ++it) {
         const auto thing = rolled.thingWithSyncID(SyncID(it.key()));
         const auto at = thing ? rolled.locate(thing->id) : std::nullopt;
@@ -317,9 +317,9 @@ int AppModel::Steps::rollOverTo(AppModel& m, Day day)
     }
     const int carried = rolled.rollOver(day);
     // Only what would move is held back: with nothing to carry the footnote has nothing to say.
-    const auto unreadable = carried > 0 ? m.d_->store.unreadableWeek(day.monday()) : std::nullopt;
+    const auto unreadable = carried > 0 ? store.unreadableWeek(day.monday()) : std::nullopt;
     // The footnote's text, which follows the save error's signal.
-    m.news().setRollOverHeld(unreadable);
+    model.news().setRollOverHeld(unreadable);
     if (unreadable) {
         qCWarning(lcStore) << "not rolling over:" << *unreadable;
         return 0;
@@ -330,96 +330,95 @@ int AppModel::Steps::rollOverTo(AppModel& m, Day day)
     }
     // Every past day has rolled: what was kept for it is spent.
     if (!carriedBack.isEmpty())
-        m.d_->defaults->remove(carriedBackKey);
-    setPlanner(m, std::move(rolled));
+        defaults->remove(carriedBackKey);
+    setPlanner(std::move(rolled));
     return carried;
 }
 
 void AppModel::uncountRollBack(const QList<QUuid>& ids, Day day)
 {
-    Steps::uncountRollBack(*this, ids, day);
+    d_->uncountRollBack(ids, day);
 }
 
-void AppModel::Steps::uncountRollBack(AppModel& m, const QList<QUuid>& ids, Day day)
+void AppModel::State::uncountRollBack(const QList<QUuid>& ids, Day day)
 {
-    if (!(day < m.d_->today))
+    if (!(day < today))
         return;
-    QJsonObject carriedBack = carriedBackOf(m);
+    QJsonObject carriedBack = carriedBackOf(model);
     for (const QUuid& id : ids) {
-        const auto thing = m.d_->planner.thing(id);
+        const auto thing = planner.thing(id);
         if (thing && thing->syncID && thing->isCarriable())
             carriedBack.insert(thing->syncID->toString(), day.iso());
     }
-    m.d_->defaults->setValue(carriedBackKey, QString::fromUtf8(QJsonDocument(carriedBack).toJson(QJsonDocument::Compact)));
+    defaults->setValue(carriedBackKey, QString::fromUtf8(QJsonDocument(carriedBack).toJson(QJsonDocument::Compact)));
 }
 
 // After a re-read gave the things of the re-read files fresh ids: an inline edit, an
 // open detail or a note sheet of such a thing follows it to its new id, or ends when
 // it is gone.
-bool AppModel::Steps::rereadChangedFiles(AppModel& m)
+bool AppModel::State::rereadChangedFiles()
 {
-    const Planner before = m.d_->planner;
+    const Planner before = planner;
     const PlannerStore::FilesRead reread =
-        readPlanFiles(m, [](PlannerStore& store, Planner& plan) { store.reloadIfChanged(plan); });
+        readPlanFiles([](PlannerStore& store, Planner& plan) { store.reloadIfChanged(plan); });
     // The look may have started the kernel's watch afresh.
-    if (m.d_->writesFiles)
-        m.d_->folderWatch->watch(m.d_->store.changeDescriptor());
+    if (writesFiles)
+        folderWatch->watch(store.changeDescriptor());
     if (reread.isEmpty())
         return false;
-    followReread(m, before);
+    followReread(before);
     // A note whose text came in from another device: its rich text here follows it.
-    QList<Thing> notes;
-    m.d_->planner.forEachChangedPlace(before, [&](const Place&, const QList<Thing>& was, const QList<Thing>& now) {
+    QList<Thing> noted;
+    planner.forEachChangedPlace(before, [&](const Place&, const QList<Thing>& was, const QList<Thing>& now) {
         for (const Thing& thing : now) {
             if (!thing.noteID)
                 continue;
             const auto old = std::find_if(was.cbegin(), was.cend(), [&](const Thing& t) { return t.id == thing.id; });
             if (old == was.cend() || old->note != thing.note)
-                notes.append(thing);
+                noted.append(thing);
         }
     });
-    m.thingNotes().followPlanText(notes);
+    model.thingNotes().followPlanText(noted);
     return true;
 }
 
-void AppModel::Steps::followReread(AppModel& m, const Planner& before)
+void AppModel::State::followReread(const Planner& before)
 {
-    State& d = *m.d_;
     // Things keep their id only as long as their file is not read again. The one being
     // edited is found again by its sync id, else where it stood under the same title,
     // so the edit field, the detail and the note sheet keep what was typed and save to
     // it.
     const auto follow = [&](const QUuid& id) -> std::optional<QUuid> {
-        if (d.planner.locate(id))
+        if (planner.locate(id))
             return id;
         const auto old = before.thing(id);
         const auto at = before.locate(id);
         if (!old || !at)
             return std::nullopt;
         if (old->syncID) {
-            if (const auto found = d.planner.thingWithSyncID(*old->syncID))
+            if (const auto found = planner.thingWithSyncID(*old->syncID))
                 return found->id;
         }
-        const QList<Thing> there = d.planner.things(at->place);
+        const QList<Thing> there = planner.things(at->place);
         if (at->index < there.size() && there[at->index].title == old->title)
             return there[at->index].id;
         return std::nullopt;
     };
     // Every thing found again under a new id, for the views' own references.
     QHash<QUuid, QUuid> reread;
-    d.planner.forEachChangedPlace(before, [&](const Place&, const QList<Thing>& was, const QList<Thing>&) {
+    planner.forEachChangedPlace(before, [&](const Place&, const QList<Thing>& was, const QList<Thing>&) {
         for (const Thing& thing : was) {
             if (const auto now = follow(thing.id); now && *now != thing.id)
                 reread.insert(thing.id, *now);
         }
     });
-    d.scope->followReread(reread);
-    if (m.editing() && m.editing()->isThing()) {
-        const auto id = follow(m.editing()->thingID());
-        m.setEditing(id ? std::optional<Editing>(Editing::thing(*id)) : std::nullopt);
+    scope->followReread(reread);
+    if (model.editing() && model.editing()->isThing()) {
+        const auto id = follow(model.editing()->thingID());
+        model.setEditing(id ? std::optional<Editing>(Editing::thing(*id)) : std::nullopt);
     }
-    if (m.opened())
-        m.setOpened(follow(*m.opened()));
-    if (m.editingNote())
-        m.setEditingNote(follow(*m.editingNote()));
+    if (model.opened())
+        model.setOpened(follow(*model.opened()));
+    if (model.editingNote())
+        model.setEditingNote(follow(*model.editingNote()));
 }

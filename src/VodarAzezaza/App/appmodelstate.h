@@ -1,6 +1,7 @@
 #pragma once
 // What the application model keeps that no view sees: the transition's bookkeeping,
-// its timers, what the desktop lent it, and the steps its operations share. Shared
+// its timers, what the desktop lent it, and the steps that change it, which its
+// operations share. Shared
 // only by the model's source files, so that this can change without the model's
 // header changing for every view.
 
@@ -43,9 +44,13 @@ class AppSettings;
 class ReminderCenter;
 
 struct AppModel::State {
-    State(const QString& folder, std::function<QDateTime()> clock, FamilyStore& familyStore, QSettings* defaults,
-          QDBusConnection bus);
+    State(AppModel& model, const QString& folder, std::function<QDateTime()> clock, FamilyStore& familyStore,
+          QSettings* defaults, QDBusConnection bus);
     ~State();
+
+    // The model whose state this is: the steps below reach its parts and its family
+    // mirror through it.
+    AppModel& model;
 
     // ---- Transitions ----------------------------------------------------------------
     // The model's one transition (transitionscope.h), which its parts join too.
@@ -120,6 +125,48 @@ struct AppModel::State {
     QSettings* defaults;
     std::unique_ptr<FocusPanelController> focus;
     QDBusConnection bus;
+
+    // ---- The steps that change this state ------------------------------------------
+    // Taken by the model's operations and its family mirror. None of them opens a
+    // transition: each is part of its caller's. Where each is defined tells more.
+
+    // Transitions.
+    void beginTransition();
+    void endReferencesToLeavers();
+    QList<Place> boardPlaces() const;
+
+    // State and settings.
+    void setPlanner(Planner next);
+    void loadWeeksOf(const QList<Day>& days);
+    bool switchMode(Mode to);
+    QDateTime now() const;
+    int firstWeekday() const;
+    void loadVisible();
+    QList<Day> visibleDays() const;
+
+    // Start-up, saving, undo and redo.
+    void save(bool broadcast);
+    void restore(QList<Planner>& from, QList<Planner>& to);
+    PlannerStore::FilesRead readPlanFiles(const std::function<void(PlannerStore&, Planner&)>& read);
+    // Takes what the store has to tell of its reads into the footnote.
+    void takeStoreNotices();
+    void patchSnapshots(const std::function<void(Planner&)>& change);
+    // What a failed save left the plan's files without: each loaded file whose text on
+    // disk does not say what the plan does, with the plan's text for it.
+    QList<UnsavedText> unsavedPlan() const;
+    // The recovery file of the last quit, when it is still there, for the footnote.
+    void takeRecoveryFile();
+    // The recovery file is no news any more (the user went on, or it is gone).
+    void forgetRecoveryFile();
+
+    // Navigation.
+    void followReread(const Planner& before);
+    // Reads again the files changed outside since the last look, and the board follows;
+    // whether any was.
+    bool rereadChangedFiles();
+    int rollOverTo(Day day);
+    // Things carried by hand onto a past day come back to today without a move count.
+    void uncountRollBack(const QList<QUuid>& ids, Day day);
 };
 
 // The model's parts, each with its own state and signals, joined to the model's one
@@ -138,48 +185,6 @@ struct AppModel::Parts {
     std::unique_ptr<ThingClipboard> thingClipboard;
     std::unique_ptr<OtherApps> otherApps;
     std::unique_ptr<PlannerSettings> plannerSettings;
-};
-
-// What the model's operations and its parts do on the way. None of them opens a
-// transition: each is part of its caller's. Where each is defined tells more.
-struct AppModel::Steps {
-    // ---- Transitions ----------------------------------------------------------------
-    static void beginTransition(AppModel& m);
-    static void endReferencesToLeavers(AppModel& m);
-    static QList<Place> boardPlaces(const AppModel& m);
-
-    // ---- State and settings ---------------------------------------------------------
-    static void setPlanner(AppModel& m, Planner planner);
-    static void loadWeeksOf(AppModel& m, const QList<Day>& days);
-    static bool switchMode(AppModel& m, Mode mode);
-    static QDateTime now(const AppModel& m);
-    static int firstWeekday(const AppModel& m);
-    static void loadVisible(AppModel& m);
-    static QList<Day> visibleDays(const AppModel& m);
-
-    // ---- Start-up, saving, undo and redo --------------------------------------------
-    static void save(AppModel& m, bool broadcast);
-    static void restore(AppModel& m, QList<Planner>& from, QList<Planner>& to);
-    static PlannerStore::FilesRead readPlanFiles(AppModel& m, const std::function<void(PlannerStore&, Planner&)>& read);
-    // Takes what the store has to tell of its reads into the footnote.
-    static void takeStoreNotices(AppModel& m);
-    static void patchSnapshots(AppModel& m, const std::function<void(Planner&)>& change);
-    // What a failed save left the plan's files without: each loaded file whose text on
-    // disk does not say what the plan does, with the plan's text for it.
-    static QList<UnsavedText> unsavedPlan(const AppModel& m);
-    // The recovery file of the last quit, when it is still there, for the footnote.
-    static void takeRecoveryFile(AppModel& m);
-    // The recovery file is no news any more (the user went on, or it is gone).
-    static void forgetRecoveryFile(AppModel& m);
-
-    // ---- Navigation -----------------------------------------------------------------
-    static void followReread(AppModel& m, const Planner& before);
-    // Reads again the files changed outside since the last look, and the board follows;
-    // whether any was.
-    static bool rereadChangedFiles(AppModel& m);
-    static int rollOverTo(AppModel& m, Day day);
-    // Things carried by hand onto a past day come back to today without a move count.
-    static void uncountRollBack(AppModel& m, const QList<QUuid>& ids, Day day);
 };
 
 class AppModel::Transition {

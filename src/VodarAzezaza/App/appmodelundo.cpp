@@ -60,9 +60,9 @@ void AppModel::keepAsSaved(const std::function<void(Planner&)>& change)
     const Transition transition(*this);
     Planner next = d_->planner;
     change(next);
-    Steps::setPlanner(*this, std::move(next));
-    Steps::patchSnapshots(*this, change);
-    Steps::save(*this, true);
+    d_->setPlanner(std::move(next));
+    d_->patchSnapshots(change);
+    d_->save(true);
 }
 
 void AppModel::setSaveError(const std::optional<QString>& error)
@@ -70,55 +70,54 @@ void AppModel::setSaveError(const std::optional<QString>& error)
     news().setSaveError(error);
 }
 
-PlannerStore::FilesRead AppModel::Steps::readPlanFiles(AppModel& m, const std::function<void(PlannerStore&, Planner&)>& read)
+PlannerStore::FilesRead AppModel::State::readPlanFiles(const std::function<void(PlannerStore&, Planner&)>& read)
 {
-    Planner next = m.d_->planner;
-    read(m.d_->store, next);
+    Planner next = planner;
+    read(store, next);
     // Whatever the store read behind the model's back comes along here too.
-    PlannerStore::FilesRead files = m.d_->store.takeFilesRead();
+    PlannerStore::FilesRead files = store.takeFilesRead();
     if (!files.isEmpty()) {
         // The snapshots take what the files brought: a file changed outside merged
         // with each snapshot's own version of it, so that undo takes back the planner's
         // edits and never the other side's; a file read for the first time as it is.
-        patchSnapshots(m, [&](Planner& snapshot) {
-            const PlannerStore::FilesRead merged = m.d_->store.carryInto(snapshot, next);
+        patchSnapshots([&](Planner& snapshot) {
+            const PlannerStore::FilesRead merged = store.carryInto(snapshot, next);
             carryFiles(snapshot, next, files, merged);
         });
         // Lines written elsewhere may lack a sync id, or repeat one: they get theirs in
         // the plan and in the snapshots alike.
-        m.mirror_->ensureSyncIDs(next, true);
+        model.mirror_->ensureSyncIDs(next, true);
     }
-    setPlanner(m, std::move(next));
-    m.news().setSkippedPlanFiles(m.d_->store.skippedFiles());
-    if (m.d_->store.takeSearchedChanged())
-        m.search().searchedReadAgain();
-    takeStoreNotices(m);
+    setPlanner(std::move(next));
+    model.news().setSkippedPlanFiles(store.skippedFiles());
+    if (store.takeSearchedChanged())
+        model.search().searchedReadAgain();
+    takeStoreNotices();
     return files;
 }
 
-void AppModel::Steps::takeStoreNotices(AppModel& m)
+void AppModel::State::takeStoreNotices()
 {
-    State& d = *m.d_;
-    const QList<PlannerStore::Notice> notices = d.store.takeNotices();
-    std::optional<PlannerStore::Notice> notice = m.news().fileNotice();
+    const QList<PlannerStore::Notice> notices = store.takeNotices();
+    std::optional<PlannerStore::Notice> notice = model.news().fileNotice();
     // The newest that names a conflict copy says most: the user has a file to look at.
     for (const PlannerStore::Notice& n : notices) {
         if (!n.copy.isEmpty() || !notice || notice->copy.isEmpty())
             notice = n;
     }
     // A copy the user dealt with (deleted, renamed) is no news.
-    if (notice && !notice->copy.isEmpty() && !pemby::entryExists(d.store.folder() + u'/' + notice->copy))
+    if (notice && !notice->copy.isEmpty() && !pemby::entryExists(store.folder() + u'/' + notice->copy))
         notice.reset();
     // The footnote's text, which follows the save error's signal.
-    m.news().setFileNotice(notice);
+    model.news().setFileNotice(notice);
 }
 
 // Runs a change that is no undo step on every snapshot of both stacks as well.
-void AppModel::Steps::patchSnapshots(AppModel& m, const std::function<void(Planner&)>& change)
+void AppModel::State::patchSnapshots(const std::function<void(Planner&)>& change)
 {
-    for (Planner& snapshot : m.d_->undoStack)
+    for (Planner& snapshot : undoStack)
         change(snapshot);
-    for (Planner& snapshot : m.d_->redoStack)
+    for (Planner& snapshot : redoStack)
         change(snapshot);
 }
 
@@ -140,48 +139,47 @@ void AppModel::commit(const std::function<void(Planner&)>& change)
     // New things get their sync ids in the same change, so observers hear of it once.
     mirror_->ensureSyncIDs(next);
     replace(d_->planner, std::move(next), *this, &AppModel::plannerChanged);
-    Steps::save(*this, true);
+    d_->save(true);
     // What the last quit could not save was news until the user went on and it worked.
     if (news().recoveryFile() && !d_->planUnsaved)
-        Steps::forgetRecoveryFile(*this);
+        d_->forgetRecoveryFile();
 }
 
 // Writes the plan, keeps the reminders in step and, when `broadcast`, schedules the
 // family sync. A failure becomes the save error.
-void AppModel::Steps::save(AppModel& m, bool broadcast)
+void AppModel::State::save(bool broadcast)
 {
-    State& d = *m.d_;
-    m.mirror_->ensureSyncIDs();
+    model.mirror_->ensureSyncIDs();
     using Outside = PlannerStore::OutsideChange;
-    Status saved = d.writesFiles ? m.d_->store.save(d.planner, Outside::TakeIn) : Status{};
+    Status saved = writesFiles ? store.save(planner, Outside::TakeIn) : Status{};
     // A file changed on disk since it was read: what changed there is merged into the
     // plan, and the save goes again and writes both. A file that keeps changing under
     // the saves is left as it is at last, the plan's version kept beside it.
-    for (int round = 1; d.writesFiles && m.d_->store.hasOutsideChanges(); ++round) {
-        rereadChangedFiles(m);
-        m.mirror_->ensureSyncIDs();
-        saved = m.d_->store.save(d.planner, round < 3 ? Outside::TakeIn : Outside::KeepBeside);
+    for (int round = 1; writesFiles && store.hasOutsideChanges(); ++round) {
+        rereadChangedFiles();
+        model.mirror_->ensureSyncIDs();
+        saved = store.save(planner, round < 3 ? Outside::TakeIn : Outside::KeepBeside);
     }
-    d.planUnsaved = !saved;
+    planUnsaved = !saved;
     if (saved) {
-        m.mirror_->syncIDsSaved();
-        m.news().setSaveError(std::optional<QString>());
-        d.reminders->follow(d.planner, d.store.loadedWeeks(), now(m));
+        model.mirror_->syncIDsSaved();
+        model.news().setSaveError(std::optional<QString>());
+        reminders->follow(planner, store.loadedWeeks(), now());
     } else {
         qCWarning(lcStore) << "save failed:" << saved.errorText();
-        const QString text = QStringLiteral("Couldn't save to ") + QDir(m.d_->store.folder()).dirName() + QStringLiteral(": ")
+        const QString text = QStringLiteral("Couldn't save to ") + QDir(store.folder()).dirName() + QStringLiteral(": ")
             + saved.errorText();
-        m.news().setSaveError(std::optional<QString>(text));
+        model.news().setSaveError(std::optional<QString>(text));
     }
     // What was taken in is written now, as far as the files let it.
-    if (d.writesFiles) {
-        (void)m.d_->store.takeWriteWanted();
-        m.mirror_->staleCopiesWritten();
+    if (writesFiles) {
+        (void)store.takeWriteWanted();
+        model.mirror_->staleCopiesWritten();
     }
     // A sync tool's copy goes to the trash once the save wrote what it held.
-    takeStoreNotices(m);
+    takeStoreNotices();
     if (broadcast)
-        m.schedulePublication();
+        model.schedulePublication();
 }
 
 void AppModel::schedulePublication()
@@ -200,8 +198,8 @@ void AppModel::flushPublication()
     // it: trying again on the way out would only make another copy.
     if (mirror_->syncIDsUnsaved() && !news().saveError()) {
         const Transition transition(*this);
-        Steps::rereadChangedFiles(*this);
-        Steps::save(*this, true);
+        d_->rereadChangedFiles();
+        d_->save(true);
     }
     mirror_->flush();
 }
@@ -215,25 +213,25 @@ void AppModel::showToast(const QString& toast)
 void AppModel::undo()
 {
     const Transition transition(*this);
-    Steps::restore(*this, d_->undoStack, d_->redoStack);
+    d_->restore(d_->undoStack, d_->redoStack);
 }
 
 void AppModel::redo()
 {
     const Transition transition(*this);
-    Steps::restore(*this, d_->redoStack, d_->undoStack);
+    d_->restore(d_->redoStack, d_->undoStack);
 }
 
 // Undo and redo: the newest plan of `from` becomes the plan, the plan goes onto `to`.
-void AppModel::Steps::restore(AppModel& m, QList<Planner>& from, QList<Planner>& to)
+void AppModel::State::restore(QList<Planner>& from, QList<Planner>& to)
 {
     if (from.isEmpty())
         return;
     Planner entry = from.takeLast();
-    to.append(m.d_->planner);
+    to.append(planner);
     // What the restored plan no longer holds stops being selected, opened or edited
     // as the transition ends.
-    setPlanner(m, std::move(entry));
-    m.d_->anchorFollowsSelection = true;
-    save(m, true);
+    setPlanner(std::move(entry));
+    anchorFollowsSelection = true;
+    save(true);
 }

@@ -21,10 +21,9 @@ const QString recoveryKey = QStringLiteral("unsaved.file");
 
 } // namespace
 
-QList<UnsavedText> AppModel::Steps::unsavedPlan(const AppModel& m)
+QList<UnsavedText> AppModel::State::unsavedPlan() const
 {
-    const State& d = *m.d_;
-    if (!d.planUnsaved || !d.writesFiles)
+    if (!planUnsaved || !writesFiles)
         return {};
     QList<UnsavedText> pieces;
     // Both sides in the writer's one form, so only a difference in what they hold
@@ -34,44 +33,44 @@ QList<UnsavedText> AppModel::Steps::unsavedPlan(const AppModel& m)
         // A file the plan leaves empty keeps no text of the user's.
         if (oursEmpty)
             return;
-        const QString path = QDir(d.store.folder()).filePath(name);
+        const QString path = QDir(store.folder()).filePath(name);
         const pemby::TextFile disk = pemby::readTextFile(path);
         if (disk.state == pemby::TextFile::State::Read && asWritten(disk.text) == ours)
             return;
         pieces.append(UnsavedText{what, path, ours});
     };
 
-    QList<Day> weeks = d.store.loadedWeeks().values();
+    QList<Day> weeks = store.loadedWeeks().values();
     std::sort(weeks.begin(), weeks.end());
     for (const Day monday : weeks) {
-        const WeekContent week = Markdown::weekOf(monday, d.planner);
+        const WeekContent week = Markdown::weekOf(monday, planner);
         const bool empty = std::all_of(week.days.cbegin(), week.days.cend(), [](const auto& day) { return day.isEmpty(); });
         compare(QStringLiteral("The week from ") + monday.iso(), Markdown::weekFileName(monday),
                 Markdown::encodeWeek(monday, week), empty,
                 [monday](const QString& disk) { return Markdown::encodeWeek(monday, Markdown::decodeWeek(disk, monday)); });
     }
-    QList<MonthKey> months = d.store.loadedMonths().values();
+    QList<MonthKey> months = store.loadedMonths().values();
     std::sort(months.begin(), months.end());
     for (const MonthKey month : months) {
-        const QList<Thing> things = d.planner.things(Place::inMonth(month));
+        const QList<Thing> things = planner.things(Place::inMonth(month));
         compare(QStringLiteral("The month ") + month.toString(), Markdown::monthFileName(month),
                 Markdown::encodeMonth(month, things), things.isEmpty(),
                 [month](const QString& disk) { return Markdown::encodeMonth(month, Markdown::decodeMonth(disk)); });
     }
     // What a folder without a lists file gives.
-    const bool noLists = d.planner.lists.isEmpty()
-        || d.planner.lists == QList<EventuallyList>{EventuallyList{Planner::defaultListNames().first(), {}}};
-    compare(QStringLiteral("The lists"), Markdown::listsFileName(), Markdown::encodeLists(d.planner.lists), noLists,
+    const bool noLists = planner.lists.isEmpty()
+        || planner.lists == QList<EventuallyList>{EventuallyList{Planner::defaultListNames().first(), {}}};
+    compare(QStringLiteral("The lists"), Markdown::listsFileName(), Markdown::encodeLists(planner.lists), noLists,
             [](const QString& disk) { return Markdown::encodeLists(Markdown::decodeLists(disk)); });
-    compare(QStringLiteral("The repeat rules"), Markdown::repeatsFileName(), Markdown::encodeRepeats(d.planner.repeats),
-            d.planner.repeats.isEmpty(),
+    compare(QStringLiteral("The repeat rules"), Markdown::repeatsFileName(), Markdown::encodeRepeats(planner.repeats),
+            planner.repeats.isEmpty(),
             [](const QString& disk) { return Markdown::encodeRepeats(Markdown::decodeRepeats(disk)); });
     return pieces;
 }
 
 QList<UnsavedText> AppModel::unsavedWork() const
 {
-    return Steps::unsavedPlan(*this) + d_->notes->unsaved();
+    return d_->unsavedPlan() + d_->notes->unsaved();
 }
 
 std::optional<QString> AppModel::keepUnsaved(const QList<UnsavedText>& alsoUnsaved)
@@ -79,7 +78,7 @@ std::optional<QString> AppModel::keepUnsaved(const QList<UnsavedText>& alsoUnsav
     const QList<UnsavedText> pieces = unsavedWork() + alsoUnsaved;
     if (pieces.isEmpty() || !d_->writesFiles)
         return std::nullopt;
-    const QDateTime when = Steps::now(*this);
+    const QDateTime when = d_->now();
     for (const QString& folder : std::as_const(d_->recoveryFolders)) {
         if (folder.isEmpty())
             continue;
@@ -102,20 +101,20 @@ const std::optional<QString>& AppModel::recoveryFile() const
     return news().recoveryFile();
 }
 
-void AppModel::Steps::takeRecoveryFile(AppModel& m)
+void AppModel::State::takeRecoveryFile()
 {
-    const QString kept = m.d_->defaults->value(recoveryKey).toString();
+    const QString kept = defaults->value(recoveryKey).toString();
     if (kept.isEmpty())
         return;
     if (pemby::entryExists(kept))
-        m.news().setRecoveryFile(std::optional<QString>(kept));
+        model.news().setRecoveryFile(std::optional<QString>(kept));
     else
-        forgetRecoveryFile(m);
+        forgetRecoveryFile();
 }
 
-void AppModel::Steps::forgetRecoveryFile(AppModel& m)
+void AppModel::State::forgetRecoveryFile()
 {
-    m.d_->defaults->remove(recoveryKey);
+    defaults->remove(recoveryKey);
     // The footnote's text, which follows the save error's signal.
-    m.news().setRecoveryFile(std::optional<QString>());
+    model.news().setRecoveryFile(std::optional<QString>());
 }
