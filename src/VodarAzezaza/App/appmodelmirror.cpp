@@ -927,10 +927,7 @@ void AppModel::FamilyMirror::keepTheirs(const QHash<QString, FamilyStoreSession:
     if (fresh.size() > 1)
         said = app + QStringLiteral(" changed ") + QString::number(fresh.size())
             + QStringLiteral(" of these at the same time.");
-    m_.d_->undoStack.append(instead);
-    if (m_.d_->undoStack.size() > undoLimit)
-        m_.d_->undoStack.removeFirst();
-    m_.d_->redoStack.clear();
+    m_.d_->keepForUndo(instead);
     m_.showToast(said + u' ' + pemby::undoShortcutText() + QStringLiteral(" to use theirs."));
 }
 

@@ -151,6 +151,8 @@ struct AppModel::State {
     // Takes what the store has to tell of its reads into the footnote.
     void takeStoreNotices();
     void patchSnapshots(const std::function<void(Planner&)>& change);
+    // An undo step back to `before`.
+    void keepForUndo(Planner before);
     // What a failed save left the plan's files without: each loaded file whose text on
     // disk does not say what the plan does, with the plan's text for it.
     QList<UnsavedText> unsavedPlan() const;

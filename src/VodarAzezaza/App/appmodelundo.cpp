@@ -112,6 +112,15 @@ void AppModel::State::takeStoreNotices()
     model.news().setFileNotice(notice);
 }
 
+// The oldest goes past the limit; what was undone can no longer be redone.
+void AppModel::State::keepForUndo(Planner before)
+{
+    undoStack.append(std::move(before));
+    if (undoStack.size() > undoLimit)
+        undoStack.removeFirst();
+    redoStack.clear();
+}
+
 // Runs a change that is no undo step on every snapshot of both stacks as well.
 void AppModel::State::patchSnapshots(const std::function<void(Planner&)>& change)
 {
@@ -128,10 +137,7 @@ void AppModel::commit(const std::function<void(Planner&)>& change)
     change(next);
     if (next == d_->planner)
         return;
-    d_->undoStack.append(d_->planner);
-    if (d_->undoStack.size() > undoLimit)
-        d_->undoStack.removeFirst();
-    d_->redoStack.clear();
+    d_->keepForUndo(d_->planner);
     // What the store took in is old news once the user goes on, unless it names a copy
     // still there to look at.
     if (news().fileNotice() && news().fileNotice()->copy.isEmpty())
